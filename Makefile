@@ -1,0 +1,59 @@
+# The front door: `make run` plays, `make test` checks everything. Both install what is missing.
+.DEFAULT_GOAL := build
+.PHONY: build run test deps format format-check clean
+
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+ASAN_DIR := build/asan
+LOGIC_DIR := build/logic
+
+# Debian packages the build, the game and the tests need.
+PACKAGES := cmake g++ make clang-format libgtest-dev libgmock-dev \
+            qt6-base-dev fonts-liberation2 fonts-dejavu-core fonts-comfortaa
+
+SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	  echo "Installing:$$missing"; \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	@if [ ! -x $(RELEASE_DIR)/app/fifteen ]; then \
+	  echo "There is no game window yet: only the game logic is built (see make test)." >&2; exit 1; \
+	fi
+	$(RELEASE_DIR)/app/fifteen
+
+format:
+	clang-format -i $(SOURCES)
+
+format-check: deps
+	clang-format --dry-run --Werror $(SOURCES)
+
+# Every test twice: a normal build and one with the address and undefined sanitizers; and the
+# logic alone, configured without the windows, as it builds on a machine without Qt.
+test: deps format-check
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(LOGIC_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_WINDOWS=OFF
+	cmake --build $(LOGIC_DIR) -j $(JOBS)
+	ctest --test-dir $(LOGIC_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build
