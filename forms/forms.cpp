@@ -1,0 +1,21 @@
+// The registry of the six windows.
+#include "forms/forms.h"
+
+namespace fifteen {
+
+TForm1* Form1 = nullptr;
+TForm2* Form2 = nullptr;
+TForm3* Form3 = nullptr;
+TForm4* Form4 = nullptr;
+TForm5* Form5 = nullptr;
+TForm6* Form6 = nullptr;
+
+namespace {
+std::array<QWidget*, 6> forms{};
+}
+
+void RegisterForm(FormId id, QWidget* form) { forms[static_cast<std::size_t>(id)] = form; }
+
+QWidget* FindForm(FormId id) { return forms[static_cast<std::size_t>(id)]; }
+
+}  // namespace fifteen
