@@ -1,6 +1,9 @@
 // The registry of the six windows.
 #include "forms/forms.h"
 
+#include <QMessageBox>
+#include <QString>
+
 namespace fifteen {
 
 TForm1* Form1 = nullptr;
@@ -17,5 +20,9 @@ std::array<QWidget*, 6> forms{};
 void RegisterForm(FormId id, QWidget* form) { forms[static_cast<std::size_t>(id)] = form; }
 
 QWidget* FindForm(FormId id) { return forms[static_cast<std::size_t>(id)]; }
+
+void ShowFileError(QWidget* parent, const std::exception& error) {
+  QMessageBox::critical(parent, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
+}
 
 }  // namespace fifteen

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 
 #include "puzzle/game_window.h"
 
@@ -29,5 +30,9 @@ extern TForm6* Form6;  // name entry, win_dialog
 // hide a window by its FormId reach it; an unregistered window is simply not shown.
 void RegisterForm(FormId id, QWidget* form);
 QWidget* FindForm(FormId id);
+
+// A failure of the champions file: shows its message in an error message box over `parent`; the
+// interrupted command is abandoned and the game goes on.
+void ShowFileError(QWidget* parent, const std::exception& error);
 
 }  // namespace fifteen
