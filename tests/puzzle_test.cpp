@@ -96,12 +96,17 @@ TEST(CanMove, OnlyTheFourNeighboursOfTheBlank) {
     bool can;
   };
   const Case cases[] = {
-      {"left", 2, 2, 2, 1, true},          {"right", 2, 2, 2, 3, true},
-      {"above", 2, 2, 1, 2, true},         {"below", 2, 2, 3, 2, true},
-      {"diagonal", 2, 2, 1, 1, false},     {"other diagonal", 2, 2, 3, 3, false},
-      {"two away", 2, 2, 2, 4, false},     {"two below", 2, 2, 4, 2, false},
+      {"left", 2, 2, 2, 1, true},
+      {"right", 2, 2, 2, 3, true},
+      {"above", 2, 2, 1, 2, true},
+      {"below", 2, 2, 3, 2, true},
+      {"diagonal", 2, 2, 1, 1, false},
+      {"other diagonal", 2, 2, 3, 3, false},
+      {"two away", 2, 2, 2, 4, false},
+      {"two below", 2, 2, 4, 2, false},
       {"the blank itself", 2, 2, 2, 2, false},
-      {"corner, above", 4, 4, 3, 4, true}, {"corner, left", 4, 4, 4, 3, true},
+      {"corner, above", 4, 4, 3, 4, true},
+      {"corner, left", 4, 4, 4, 3, true},
       {"corner, across the edge", 4, 1, 3, 4, false},
       {"top edge, wrapping row", 1, 4, 2, 1, false},
   };
@@ -174,10 +179,10 @@ TEST(CountTilesInPlace, FinishRuleAcceptsOnlyTheTwoFinalBoards) {
   const Case cases[] = {
       {"solved", kSolved, 15, true},
       {"14 and 15 exchanged", " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 15 14  .", 13, true},
-      {"blank in column 2, 14 then 15", " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13  . 14 15",
-       13, false},
-      {"blank in column 2, 15 then 14", " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13  . 15 14",
-       14, false},
+      {"blank in column 2, 14 then 15", " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13  . 14 15", 13,
+       false},
+      {"blank in column 2, 15 then 14", " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13  . 15 14", 14,
+       false},
       {"13 away from home", " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 14 13 15  .", 13, false},
       {"a top tile away", " 2  1  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14 15  .", 13, false},
       {"nothing home", " .  1  2  3 /  4  5  6  7 /  8  9 10 11 / 12 13 14 15", 0, false},
@@ -307,6 +312,143 @@ TEST(Settings, OkSwitchesTheModeThenStartsANewGame) {
     EXPECT_LT(f.IndexInLog("timer on"), f.IndexInLog("hide Form4"));
     EXPECT_LT(f.IndexInLog("hide Form4"), f.IndexInLog("Label1=Количество ходов :"));
   }
+}
+
+TEST(GameClock, EachTickCountsASecondAndTheLimitEndsTheGame) {
+  struct Case {
+    const char* name;
+    int index;  // the entry chosen in the settings window, -1 for a typed text
+    int ticks;  // ticks until the time is up
+    const char* clockLine;
+  };
+  const Case cases[] = {
+      {"one minute runs out on the 60th tick", 0, 60, "1 минута"},
+      {"no entry: a limit of 0 runs out on the first tick", -1, 1, " 1 секунда"},
+      {"two minutes", 1, 120, "2 минуты"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedFixture f(c.index);
+    f.Ticks(c.ticks - 1);
+    EXPECT_FALSE(f.game.State().TimeUp);
+    EXPECT_TRUE(f.window.timer.Enabled);
+    EXPECT_EQ(f.window.bar.Position, c.ticks - 1);
+    f.Ticks(1);
+    EXPECT_TRUE(f.game.State().TimeUp);
+    EXPECT_TRUE(f.game.State().GameOver);
+    EXPECT_FALSE(f.window.timer.Enabled);
+    EXPECT_EQ(f.window.bar.Position, f.window.bar.Max);
+    EXPECT_EQ(f.window.Label(LabelId::Label5), c.clockLine);
+    EXPECT_EQ(f.Message(), kTimeIsUp);
+    EXPECT_TRUE(f.results.judged.empty());
+
+    // A time-up game ignores the board; a stray tick would not count on either.
+    const std::string board = f.Board();
+    f.Click(f.game.State().EmptyRow, f.game.State().EmptyCol == 1 ? 2 : 1);
+    f.Ticks(1);
+    EXPECT_EQ(f.Board(), board);
+    EXPECT_EQ(f.window.Label(LabelId::Label5), c.clockLine);
+    EXPECT_EQ(f.window.bar.Position, f.window.bar.Max);
+  }
+}
+
+TEST(GameClock, TheTickAfterTheSolvingMoveJudgesTheTimeOnce) {
+  struct Case {
+    const char* name;
+    int ticksBefore;  // ticks of play before the solving move
+    const char* pending;
+    const char* clockLine;
+  };
+  const Case cases[] = {
+      // Under a minute the words form starts with a blank: two blanks follow "Время игры".
+      {"under a minute", 4, "00:05", "Время игры  5 секунд"},
+      {"over a minute", 60, "01:01", "Время игры 1 минута 1 секунда"},
+      {"on the first tick", 0, "00:01", "Время игры  1 секунда"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedFixture f(14);
+    f.game.LayBoard(BoardFromText(kOneMoveFromSolved));
+    f.Ticks(c.ticksBefore);
+    f.Click(4, 4);
+    ASSERT_TRUE(f.game.State().GameOver);
+    EXPECT_EQ(f.Message(), kGameOverText);
+    EXPECT_TRUE(f.results.judged.empty());  // not before the next tick
+
+    f.Ticks(1);
+    EXPECT_FALSE(f.window.timer.Enabled);
+    EXPECT_FALSE(f.game.State().TimeUp);
+    ASSERT_EQ(f.results.judged.size(), 1U);
+    EXPECT_EQ(f.results.judged[0], c.pending);
+    EXPECT_EQ(f.window.Label(LabelId::Label5), c.clockLine);
+    EXPECT_EQ(f.Message(), kGameOverText);
+  }
+}
+
+TEST(GameClock, ALimitReachedOnTheJudgingTickLosesOnTime) {
+  TimedFixture f(0);
+  f.game.LayBoard(BoardFromText(kOneMoveFromSolved));
+  f.Ticks(59);
+  f.Click(4, 4);
+  f.Ticks(1);
+  EXPECT_TRUE(f.game.State().TimeUp);
+  EXPECT_EQ(f.Message(), kTimeIsUp);
+  EXPECT_EQ(f.window.Label(LabelId::Label5), "1 минута");
+  EXPECT_TRUE(f.results.judged.empty());
+}
+
+TEST(GameClock, NoResultIsJudgedAfterTheGameIsLeft) {
+  struct Case {
+    const char* name;
+    void (*leave)(Game&);
+    bool timerRuns;
+  };
+  const Case cases[] = {
+      {"Время игры stops the clock with the lock", [](Game& g) { g.N8Click(); }, false},
+      {"Перемешать starts over before any tick sees the solved board", [](Game& g) { g.N2Click(); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedFixture f(0);
+    f.game.LayBoard(BoardFromText(kOneMoveFromSolved));
+    f.Ticks(3);
+    f.Click(4, 4);
+    c.leave(f.game);
+    EXPECT_EQ(f.window.timer.Enabled, c.timerRuns);
+    if (c.timerRuns) {
+      f.Ticks(1);
+    }
+    EXPECT_TRUE(f.results.judged.empty());
+  }
+}
+
+TEST(GameClock, ShuffleRestartsATimedGameFromZero) {
+  TimedFixture f(0);
+  f.Ticks(59);
+  const std::size_t before = f.window.log.size();
+  f.game.N2Click();
+  EXPECT_EQ(f.window.bar.Position, 0);
+  EXPECT_TRUE(f.window.timer.Enabled);
+  EXPECT_EQ(f.window.Label(LabelId::Label5), "");
+  // The timer is stopped around the new game and started again, so the new game's first tick
+  // comes a full period after the command.
+  ASSERT_GT(f.window.log.size(), before + 2);
+  EXPECT_EQ(f.window.log[before], "timer off");
+  EXPECT_EQ(f.window.log.back(), "timer on");
+  f.Ticks(1);
+  EXPECT_EQ(f.window.Label(LabelId::Label5), " 1 секунда");
+  EXPECT_FALSE(f.game.State().TimeUp);
+
+  // After the time ran out, "Перемешать" gives a fresh timed game.
+  f.Ticks(59);
+  ASSERT_TRUE(f.game.State().TimeUp);
+  f.game.N2Click();
+  EXPECT_FALSE(f.game.State().TimeUp);
+  EXPECT_FALSE(f.game.State().GameOver);
+  EXPECT_TRUE(f.window.timer.Enabled);
+  f.Ticks(1);
+  EXPECT_EQ(f.window.bar.Position, 1);
 }
 
 }  // namespace
