@@ -19,7 +19,6 @@ void PluralEnding(unsigned n, std::string& target);
 // passes an empty target, so a time under a minute begins with a blank. The clock form is always
 // five characters for times under 100 minutes, so comparing two such texts byte by byte orders
 // them by duration. Any other selector leaves `target` as it was.
-void FormatTime(std::uint8_t minutes, std::uint8_t seconds, std::uint8_t form,
-                std::string& target);
+void FormatTime(std::uint8_t minutes, std::uint8_t seconds, std::uint8_t form, std::string& target);
 
 }  // namespace fifteen

@@ -17,9 +17,13 @@ namespace {
 std::array<QWidget*, 6> forms{};
 }
 
-void RegisterForm(FormId id, QWidget* form) { forms[static_cast<std::size_t>(id)] = form; }
+void RegisterForm(FormId id, QWidget* form) {
+  forms[static_cast<std::size_t>(id)] = form;
+}
 
-QWidget* FindForm(FormId id) { return forms[static_cast<std::size_t>(id)]; }
+QWidget* FindForm(FormId id) {
+  return forms[static_cast<std::size_t>(id)];
+}
 
 void ShowFileError(QWidget* parent, const std::exception& error) {
   QMessageBox::critical(parent, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));

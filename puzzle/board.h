@@ -11,10 +11,14 @@ inline constexpr int kCells = kSide * kSide;
 inline constexpr std::int32_t kBlank = 16;
 
 // Tile buttons are bound to cells, not to tiles: cell (row, column) is shown by this button.
-constexpr int CellButtonNumber(int row, int column) { return (row - 1) * kSide + column; }
+constexpr int CellButtonNumber(int row, int column) {
+  return (row - 1) * kSide + column;
+}
 
 // The value a cell holds on the solved board.
-constexpr std::int32_t HomeValue(int row, int column) { return CellButtonNumber(row, column); }
+constexpr std::int32_t HomeValue(int row, int column) {
+  return CellButtonNumber(row, column);
+}
 
 struct BoardGrid {
   // Row by row; every cell holds 0 until the first shuffle.

@@ -145,11 +145,8 @@ void Game::N8Click() {
 void Game::ApplySettings(bool timed, int selectedIndex) {
   if (timed) {
     window_.SetTimeControlVisible(true);
-    s_.ProgressBar1 = {.Min = 0,
-                       .Max = (selectedIndex + 1) * 60,
-                       .Step = 1,
-                       .Position = 0,
-                       .Enabled = true};
+    s_.ProgressBar1 = {
+        .Min = 0, .Max = (selectedIndex + 1) * 60, .Step = 1, .Position = 0, .Enabled = true};
     ShowProgressBar();
     s_.Timer2.Interval = kTickInterval;
     SetTimerEnabled(true);
@@ -165,7 +162,9 @@ void Game::ApplySettings(bool timed, int selectedIndex) {
   NewGame();
 }
 
-void Game::StopClock() { SetTimerEnabled(false); }
+void Game::StopClock() {
+  SetTimerEnabled(false);
+}
 
 void Game::Timer2Timer() {
   std::string words;

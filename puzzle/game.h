@@ -33,9 +33,9 @@ struct GameState {
   std::int32_t ClickCol = 0;
   std::int32_t MoveCount = 0;
   std::int32_t InPlaceCount = 0;
-  bool GameOver = true;  // the board is locked: tile clicks are ignored
-  bool TimeUp = false;   // the limit ran out; the clock no longer counts
-  bool Timed = false;    // timed mode, chosen in the settings window
+  bool GameOver = true;      // the board is locked: tile clicks are ignored
+  bool TimeUp = false;       // the limit ran out; the clock no longer counts
+  bool Timed = false;        // timed mode, chosen in the settings window
   std::uint8_t Minutes = 0;  // elapsed time of the current timed game
   std::uint8_t Seconds = 0;
   ProgressBar ProgressBar1;  // the limit counter: its position is the number of ticks
