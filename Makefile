@@ -1,6 +1,6 @@
 # The front door: `make run` plays, `make test` checks everything. Both install what is missing.
 .DEFAULT_GOAL := build
-.PHONY: build run test deps format format-check clean
+.PHONY: build run test deps format format-check clean bench soak
 
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
@@ -54,6 +54,35 @@ test: deps format-check
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# --- Benchmarks and the long soak ---
+BENCH_DIR := build/bench
+# What the benchmarks need beyond the build: the peers, an X server and the harness's libraries.
+BENCH_PACKAGES := libbenchmark-dev libx11-dev libxdamage-dev xvfb dbus sgt-puzzles gnome-taquin
+BENCH_RUNS ?= 10
+
+# The rules' and the champions file's benchmarks, then the start-up round-robin against the
+# peers and the bare Qt window, then the real window's clock drift.
+bench: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DFIFTEEN_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/bench/logic_bench
+	@if [ -x $(BENCH_DIR)/bench/champions_bench ]; then $(BENCH_DIR)/bench/champions_bench; fi
+	@if [ -x $(BENCH_DIR)/bench/clock_drift ]; then $(BENCH_DIR)/bench/clock_drift; \
+	 else echo "clock drift: no game window yet"; fi
+	@ours="" ref="-r bare"; \
+	 [ -x $(BENCH_DIR)/app/fifteen ] && ours="ours=$(CURDIR)/$(BENCH_DIR)/app/fifteen" ref="-r ours"; \
+	 [ -n "$$ours" ] || echo "start-up: no game window yet; the peers and the bare window only"; \
+	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref -b bare -e NO_AT_BRIDGE=1 $$ours \
+	   sgt=/usr/games/sgt-fifteen taquin=/usr/games/gnome-taquin \
+	   bare=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt
+
+# The soak's full million events (`make test` runs a short walk); FIFTEEN_SOAK_SEED replays one.
+soak: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target soak_test
+	FIFTEEN_SOAK_EVENTS=$${FIFTEEN_SOAK_EVENTS:-1000000} $(TEST_DIR)/tests/soak_test
 
 clean:
 	rm -rf build

@@ -1,0 +1,746 @@
+// startup: how fast an X11 program opens its main window and how much memory it then holds,
+// measured for several programs round-robin in one run so that machine noise hits all alike.
+//
+//   startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF] [-b BARE] [-k]
+//           [-e VAR=VALUE]... LABEL=COMMAND...
+//
+// Each run gets its own Xvfb (a free display, from -displayfd) and its own session D-Bus
+// (dbus-daemon --session, as dbus-run-session would start it), a private HOME, runtime dir and
+// working dir shared by all runs. Before the program is spawned, the harness selects
+// SubstructureNotify on the root window and XDamage on the root; it then records
+//   map    spawn -> MapNotify of the first non-override-redirect child of the root (with no
+//          window manager that is the program's top-level window),
+//   paint  spawn -> the first damage inside that window after it was mapped,
+//   rss    VmRSS of the spawned process SETTLE_MS after the map (VmHWM and Pss beside it),
+//   cpu    its user + system time at that moment.
+// The window's _NET_WM_PID is checked against the spawned process.
+// COMMAND is split on blanks. REF (default: the first label) is compared with every other
+// program; BARE names the toolkit's bare window, the others are the peers. -k keeps going when a
+// run fails (it is reported and left out of the medians). -e sets a variable for every program.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+struct Program {
+  std::string label;
+  std::vector<std::string> argv;
+};
+
+struct Run {
+  bool ok = false;
+  std::string error;
+  double mapMs = 0;
+  double paintMs = -1;  // -1: nothing was drawn within the wait
+  long rssKb = 0;
+  long hwmKb = 0;
+  long pssKb = 0;
+  long cpuMs = 0;
+  int width = 0;
+  int height = 0;
+  std::string title;
+  std::string pidMatch = "unset";
+  std::string helpers;  // processes that exist because of the run, beside the program
+};
+
+struct Options {
+  int runs = 10;
+  int warmup = 1;
+  int settleMs = 1000;
+  int timeoutMs = 20000;
+  std::string ref;
+  std::string bare;
+  bool keepGoing = false;
+  std::vector<std::string> env;
+  std::vector<Program> programs;
+};
+
+std::vector<std::string> Split(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) {
+    words.push_back(w);
+  }
+  return words;
+}
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF] "
+               "[-b BARE] [-k] [-e VAR=VALUE]... LABEL=COMMAND...\n");
+  std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  int c = 0;
+  while ((c = getopt(argc, argv, "n:w:s:t:r:b:ke:")) != -1) {
+    switch (c) {
+      case 'n':
+        o.runs = std::atoi(optarg);
+        break;
+      case 'w':
+        o.warmup = std::atoi(optarg);
+        break;
+      case 's':
+        o.settleMs = std::atoi(optarg);
+        break;
+      case 't':
+        o.timeoutMs = std::atoi(optarg);
+        break;
+      case 'r':
+        o.ref = optarg;
+        break;
+      case 'b':
+        o.bare = optarg;
+        break;
+      case 'k':
+        o.keepGoing = true;
+        break;
+      case 'e':
+        o.env.push_back(optarg);
+        break;
+      default:
+        Usage();
+    }
+  }
+  for (int i = optind; i < argc; ++i) {
+    const std::string spec = argv[i];
+    const auto eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      Usage();
+    }
+    o.programs.push_back({spec.substr(0, eq), Split(spec.substr(eq + 1))});
+    if (o.programs.back().argv.empty()) {
+      Usage();
+    }
+  }
+  if (o.programs.empty() || o.runs < 1 || o.warmup < 0) {
+    Usage();
+  }
+  if (o.ref.empty()) {
+    o.ref = o.programs.front().label;
+  }
+  return o;
+}
+
+// A child process, spawned with its own environment; stdout and stderr go to `log`.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& dir, const std::string& log, int keepFd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) {
+    return pid;
+  }
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != keepFd) {
+      close(fd);
+    }
+  }
+  if (!dir.empty() && chdir(dir.c_str()) != 0) {
+    _exit(127);
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) {
+    args.push_back(const_cast<char*>(a.c_str()));
+  }
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) {
+    envp.push_back(const_cast<char*>(e.c_str()));
+  }
+  envp.push_back(nullptr);
+  execvpe(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
+// Reads the first line a child writes into a pipe, waiting at most `ms`.
+std::optional<std::string> ReadLine(int fd, int ms) {
+  std::string line;
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) {
+      continue;
+    }
+    char buf[256];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) {
+      break;
+    }
+    line.append(buf, static_cast<std::size_t>(n));
+    if (const auto nl = line.find('\n'); nl != std::string::npos) {
+      return line.substr(0, nl);
+    }
+  }
+  return std::nullopt;
+}
+
+bool Alive(pid_t pid) {
+  return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+// TERM, up to two seconds of grace, then KILL; reaps it.
+void Stop(pid_t pid) {
+  if (pid <= 0) {
+    return;
+  }
+  if (waitpid(pid, nullptr, WNOHANG) != 0) {
+    return;
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 40; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string ProcName(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+pid_t ParentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) {
+    return 0;
+  }
+  std::istringstream rest(stat.substr(close + 2));
+  std::string state;
+  pid_t ppid = 0;
+  rest >> state >> ppid;
+  return ppid;
+}
+
+// Our own children (the harness is a subreaper, so orphans of a run land here too).
+std::vector<pid_t> OwnChildren() {
+  std::vector<pid_t> kids;
+  const pid_t me = getpid();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) {
+      continue;
+    }
+    const pid_t pid = std::atoi(name.c_str());
+    if (ParentOf(pid) == me) {
+      kids.push_back(pid);
+    }
+  }
+  return kids;
+}
+
+long StatusField(pid_t pid, const std::string& file, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return std::atol(line.c_str() + field.size() + 1);
+    }
+  }
+  return -1;
+}
+
+long CpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) {
+    return -1;
+  }
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  for (int i = 3; i <= 15; ++i) {
+    rest >> field;
+    if (i == 14) {
+      utime = std::atol(field.c_str());
+    } else if (i == 15) {
+      stime = std::atol(field.c_str());
+    }
+  }
+  return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+std::string WindowTitle(Display* d, Window w) {
+  const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, netName, 0, 256, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  if (title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+  }
+  return title;
+}
+
+long WindowPid(Display* d, Window w) {
+  const Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(d, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr && count == 1) {
+    pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return pid;
+}
+
+class Harness {
+ public:
+  explicit Harness(Options options) : o_(std::move(options)) {
+    char tmpl[] = "/tmp/startup.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(2);
+    }
+    work_ = tmpl;
+    for (const char* sub : {"home", "runtime", "cwd", "logs"}) {
+      std::filesystem::create_directories(work_ + "/" + sub);
+    }
+    chmod((work_ + "/runtime").c_str(), 0700);
+  }
+  ~Harness() { std::filesystem::remove_all(work_); }
+
+  Run Once(const Program& p, const std::string& tag) {
+    Run r;
+    const std::string log = work_ + "/logs/" + p.label + "-" + tag;
+    // 1. A fresh X server on a free display.
+    int fds[2];
+    if (pipe(fds) != 0) {
+      r.error = "pipe";
+      return r;
+    }
+    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                              "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                             BaseEnv(), "", log + ".xvfb", fds[1]);
+    close(fds[1]);
+    const auto number = ReadLine(fds[0], 10000);
+    close(fds[0]);
+    if (!number) {
+      r.error = "xvfb_failed";
+      Stop(xvfb);
+      return r;
+    }
+    const std::string display = ":" + *number;
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) {
+      r.error = "no_display";
+      Stop(xvfb);
+      return r;
+    }
+    XSetErrorHandler(IgnoreXErrors);
+
+    // 2. A private session bus, as dbus-run-session gives one.
+    std::vector<std::string> env = BaseEnv();
+    env.push_back("DISPLAY=" + display);
+    int busFds[2];
+    if (pipe(busFds) != 0) {
+      r.error = "pipe";
+      Cleanup(d, 0, 0, xvfb);
+      return r;
+    }
+    const pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                             "--print-address=" + std::to_string(busFds[1])},
+                            env, "", log + ".dbus", busFds[1]);
+    close(busFds[1]);
+    const auto address = ReadLine(busFds[0], 5000);
+    close(busFds[0]);
+    if (!address) {
+      r.error = "dbus_failed";
+      Cleanup(d, 0, bus, xvfb);
+      return r;
+    }
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
+    for (const std::string& kv : o_.env) {
+      const std::string name = kv.substr(0, kv.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+      env.push_back(kv);
+    }
+
+    // 3. Watch the root before the program exists.
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!XDamageQueryExtension(d, &damageEvent, &damageError)) {
+      r.error = "no_xdamage";
+      Cleanup(d, 0, bus, xvfb);
+      return r;
+    }
+    const Damage damage = XDamageCreate(d, root, XDamageReportRawRectangles);
+    XSync(d, False);
+
+    // 4. Spawn it.
+    const auto t0 = Clock::now();
+    const pid_t app = Spawn(p.argv, env, work_ + "/cwd", log + ".app");
+
+    // 5. Wait for the map, then for the first drawing inside the window.
+    Window mapped = 0;
+    int mx = 0;
+    int my = 0;
+    Clock::time_point tMap;
+    const auto mapDeadline = t0 + std::chrono::milliseconds(o_.timeoutMs);
+    Clock::time_point paintDeadline;
+    const int fd = ConnectionNumber(d);
+    bool painted = false;
+    while (!painted) {
+      while (XPending(d) > 0 && !painted) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        const auto t = Clock::now();
+        if (mapped == 0 && ev.type == MapNotify && ev.xmap.event == root &&
+            !ev.xmap.override_redirect) {
+          mapped = ev.xmap.window;
+          tMap = t;
+          XWindowAttributes wa;
+          if (XGetWindowAttributes(d, mapped, &wa)) {
+            mx = wa.x;
+            my = wa.y;
+            r.width = wa.width;
+            r.height = wa.height;
+          }
+          paintDeadline = t + std::chrono::seconds(5);
+        } else if (mapped != 0 && ev.type == damageEvent + XDamageNotify) {
+          const auto& de = reinterpret_cast<const XDamageNotifyEvent&>(ev);
+          const auto& a = de.area;
+          if (a.x < mx + r.width && a.x + a.width > mx && a.y < my + r.height &&
+              a.y + a.height > my) {
+            r.paintMs = MsBetween(t0, t);
+            painted = true;
+          }
+        }
+      }
+      const auto now = Clock::now();
+      if (mapped == 0 && (now >= mapDeadline || !Alive(app))) {
+        r.error = Alive(app) ? "timeout" : "exited";
+        XDamageDestroy(d, damage);
+        Cleanup(d, app, bus, xvfb);
+        return r;
+      }
+      if (mapped != 0 && now >= paintDeadline) {
+        break;
+      }
+      pollfd pf{fd, POLLIN, 0};
+      poll(&pf, 1, 20);
+    }
+    r.mapMs = MsBetween(t0, tMap);
+    r.title = WindowTitle(d, mapped);
+    const long windowPid = WindowPid(d, mapped);
+    if (windowPid > 0) {
+      r.pidMatch = windowPid == app ? "yes" : "no(" + std::to_string(windowPid) + ")";
+    }
+
+    // 6. Settle, then read the memory.
+    std::this_thread::sleep_until(tMap + std::chrono::milliseconds(o_.settleMs));
+    if (!Alive(app)) {
+      r.error = "exited_after_map";
+      XDamageDestroy(d, damage);
+      Cleanup(d, 0, bus, xvfb);
+      return r;
+    }
+    r.rssKb = StatusField(app, "status", "VmRSS");
+    r.hwmKb = StatusField(app, "status", "VmHWM");
+    r.pssKb = StatusField(app, "smaps_rollup", "Pss");
+    r.cpuMs = CpuMs(app);
+    for (pid_t k : OwnChildren()) {
+      if (k != app && k != bus && k != xvfb) {
+        r.helpers += (r.helpers.empty() ? "" : ",") + ProcName(k);
+      }
+    }
+    r.ok = true;
+    XDamageDestroy(d, damage);
+    Cleanup(d, app, bus, xvfb);
+    return r;
+  }
+
+ private:
+  std::vector<std::string> BaseEnv() const {
+    std::vector<std::string> env;
+    for (const char* keep : {"PATH", "LANG", "LC_ALL", "TERM", "USER", "LOGNAME", "SHELL"}) {
+      if (const char* v = std::getenv(keep)) {
+        env.push_back(std::string(keep) + "=" + v);
+      }
+    }
+    env.push_back("HOME=" + work_ + "/home");
+    env.push_back("XDG_RUNTIME_DIR=" + work_ + "/runtime");
+    return env;
+  }
+
+  // Stops the program, whatever it left behind (by process id), the bus and the X server.
+  void Cleanup(Display* d, pid_t app, pid_t bus, pid_t xvfb) {
+    Stop(app);
+    for (pid_t k : OwnChildren()) {
+      if (k != bus && k != xvfb) {
+        Stop(k);
+      }
+    }
+    Stop(bus);
+    for (pid_t k : OwnChildren()) {
+      if (k != xvfb) {
+        Stop(k);
+      }
+    }
+    if (d != nullptr) {
+      XCloseDisplay(d);
+    }
+    Stop(xvfb);
+  }
+
+  Options o_;
+  std::string work_;
+};
+
+struct Stats {
+  double median = 0;
+  double min = 0;
+  double max = 0;
+  bool any = false;
+};
+
+Stats Summary(std::vector<double> v) {
+  Stats s;
+  if (v.empty()) {
+    return s;
+  }
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  s.median = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  s.min = v.front();
+  s.max = v.back();
+  s.any = true;
+  return s;
+}
+
+std::string Show(const Stats& s, double scale = 1, int decimals = 1) {
+  if (!s.any) {
+    return "NA";
+  }
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.*f (%.*f-%.*f)", decimals, s.median * scale, decimals,
+                s.min * scale, decimals, s.max * scale);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseOptions(argc, argv);
+  // Services a program starts through the bus, or daemons it forks, re-parent to us; we stop
+  // them by their ids after each run.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  signal(SIGPIPE, SIG_IGN);
+  Harness harness(o);
+  const std::size_t n = o.programs.size();
+  std::vector<std::vector<Run>> results(n);
+  std::printf(
+      "# startup: runs=%d warm-up rounds=%d settle=%d ms, each run on its own Xvfb and "
+      "session bus\n",
+      o.runs, o.warmup, o.settleMs);
+  for (const std::string& kv : o.env) {
+    std::printf("#   env %s\n", kv.c_str());
+  }
+  for (const auto& p : o.programs) {
+    std::string cmd;
+    for (const auto& a : p.argv) {
+      cmd += " " + a;
+    }
+    std::printf("#   %s =%s\n", p.label.c_str(), cmd.c_str());
+  }
+  bool failed = false;
+  for (int round = 1 - o.warmup; round <= o.runs; ++round) {
+    for (std::size_t k = 0; k < n; ++k) {
+      // The order turns every round, so that no program always follows the same one.
+      const std::size_t i = (k + static_cast<std::size_t>(round + o.warmup)) % n;
+      const Program& p = o.programs[i];
+      const std::string tag =
+          round < 1 ? "warm" + std::to_string(round + o.warmup) : std::to_string(round);
+      Run r = harness.Once(p, tag);
+      if (r.ok) {
+        std::printf(
+            "%-10s run=%-5s map_ms=%.1f paint_ms=%.1f rss_kb=%ld hwm_kb=%ld pss_kb=%ld "
+            "cpu_ms=%ld win=%dx%d pid_match=%s title=\"%s\" helpers=%s\n",
+            p.label.c_str(), tag.c_str(), r.mapMs, r.paintMs, r.rssKb, r.hwmKb, r.pssKb, r.cpuMs,
+            r.width, r.height, r.pidMatch.c_str(), r.title.c_str(),
+            r.helpers.empty() ? "none" : r.helpers.c_str());
+      } else {
+        std::printf("%-10s run=%-5s error=%s\n", p.label.c_str(), tag.c_str(), r.error.c_str());
+        if (round >= 1) {
+          failed = true;
+        }
+      }
+      std::fflush(stdout);
+      if (round >= 1) {
+        results[i].push_back(r);
+      }
+      if (failed && !o.keepGoing) {
+        std::fprintf(stderr, "startup: %s failed (%s); -k keeps going\n", p.label.c_str(),
+                     r.error.c_str());
+        return 1;
+      }
+    }
+  }
+
+  struct Row {
+    std::string label;
+    int ok = 0;
+    Stats map, paint, rss, pss, cpu;
+  };
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < n; ++i) {
+    Row row;
+    row.label = o.programs[i].label;
+    std::vector<double> map, paint, rss, pss, cpu;
+    for (const Run& r : results[i]) {
+      if (!r.ok) {
+        continue;
+      }
+      ++row.ok;
+      map.push_back(r.mapMs);
+      if (r.paintMs >= 0) {
+        paint.push_back(r.paintMs);
+      }
+      rss.push_back(static_cast<double>(r.rssKb));
+      pss.push_back(static_cast<double>(r.pssKb));
+      cpu.push_back(static_cast<double>(r.cpuMs));
+    }
+    row.map = Summary(map);
+    row.paint = Summary(paint);
+    row.rss = Summary(rss);
+    row.pss = Summary(pss);
+    row.cpu = Summary(cpu);
+    rows.push_back(row);
+  }
+
+  std::printf("\n| program | ok | map ms | first paint ms | RSS MiB | PSS MiB | CPU ms |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const Row& row : rows) {
+    std::printf("| %s | %d/%d | %s | %s | %s | %s | %s |\n", row.label.c_str(), row.ok, o.runs,
+                Show(row.map).c_str(), Show(row.paint).c_str(), Show(row.rss, 1 / 1024.0).c_str(),
+                Show(row.pss, 1 / 1024.0).c_str(), Show(row.cpu, 1, 0).c_str());
+  }
+
+  const auto ref =
+      std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.label == o.ref; });
+  if (ref == rows.end() || !ref->map.any) {
+    return failed ? 1 : 0;
+  }
+  std::printf("\n| ratio of medians | map | first paint | RSS |\n|---|---|---|---|\n");
+  const auto ratio = [](const Stats& a, const Stats& b) {
+    return a.any && b.any && b.median > 0 ? a.median / b.median : -1.0;
+  };
+  const Row* fastestPeer = nullptr;
+  const Row* lightestPeer = nullptr;
+  const Row* bare = nullptr;
+  for (const Row& row : rows) {
+    if (&row == &*ref || !row.map.any) {
+      continue;
+    }
+    std::printf("| %s / %s | %.2f | %.2f | %.2f |\n", ref->label.c_str(), row.label.c_str(),
+                ratio(ref->map, row.map), ratio(ref->paint, row.paint), ratio(ref->rss, row.rss));
+    if (row.label == o.bare) {
+      bare = &row;
+      continue;
+    }
+    if (fastestPeer == nullptr || row.paint.median < fastestPeer->paint.median) {
+      fastestPeer = &row;
+    }
+    if (lightestPeer == nullptr || row.rss.median < lightestPeer->rss.median) {
+      lightestPeer = &row;
+    }
+  }
+  // The targets, on the time to the first paint (the window is then really there) and on RSS.
+  std::printf("\ntargets (ratios of medians in this run):\n");
+  const auto verdict = [](double r, double limit) {
+    return r < 0 ? "NA" : r <= limit ? "met" : "NOT met";
+  };
+  if (fastestPeer != nullptr) {
+    const double r = ratio(ref->paint, fastestPeer->paint);
+    std::printf("  start-up <= 0.25 x fastest peer (%s): %.2f %s\n", fastestPeer->label.c_str(), r,
+                verdict(r, 0.25));
+  }
+  if (bare != nullptr) {
+    const double r = ratio(ref->paint, bare->paint);
+    std::printf("  start-up <= 1.30 x bare window (%s): %.2f %s\n", bare->label.c_str(), r,
+                verdict(r, 1.3));
+  }
+  if (lightestPeer != nullptr) {
+    const double r = ratio(ref->rss, lightestPeer->rss);
+    std::printf("  RSS <= 0.35 x lightest peer (%s): %.2f %s\n", lightestPeer->label.c_str(), r,
+                verdict(r, 0.35));
+  }
+  if (bare != nullptr) {
+    const double r = ratio(ref->rss, bare->rss);
+    std::printf("  RSS <= 1.25 x bare window (%s): %.2f %s\n", bare->label.c_str(), r,
+                verdict(r, 1.25));
+  }
+  return failed ? 1 : 0;
+}
