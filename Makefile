@@ -10,7 +10,8 @@ LOGIC_DIR := build/logic
 
 # Debian packages the build, the game and the tests need.
 PACKAGES := cmake g++ make clang-format libgtest-dev libgmock-dev \
-            qt6-base-dev fonts-liberation2 fonts-dejavu-core fonts-comfortaa
+            qt6-base-dev fonts-liberation2 fonts-dejavu-core fonts-comfortaa \
+            desktop-file-utils appstream groff-base
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 
@@ -83,6 +84,24 @@ soak: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target soak_test
 	FIFTEEN_SOAK_EVENTS=$${FIFTEEN_SOAK_EVENTS:-1000000} $(TEST_DIR)/tests/soak_test
+
+# --- The Debian package ---
+# `make package` builds the release for /usr and packs it with cpack; the last line names the
+# .deb. dpkg-shlibdeps (dpkg-dev, which also needs `file`) works out the libraries it depends on.
+# tools/check_package.sh installs the package on a clean system and starts the game.
+PACKAGE_DIR := build/package
+PACKAGE_TOOLS := dpkg-dev file
+.PHONY: package
+package: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_TOOLS)"
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	@if [ ! -x $(PACKAGE_DIR)/app/fifteen ]; then \
+	  echo "There is no game window yet: nothing to package." >&2; exit 1; \
+	fi
+	rm -f $(PACKAGE_DIR)/*.deb
+	cd $(PACKAGE_DIR) && cpack -G DEB
+	@echo "Package: $$(ls "$(CURDIR)"/$(PACKAGE_DIR)/*.deb)"
 
 clean:
 	rm -rf build

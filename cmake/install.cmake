@@ -1,0 +1,55 @@
+# Where `cmake --install` puts the game: the program, its desktop launcher, AppStream metadata,
+# icons and manual pages, each in its usual place under the prefix. Paths written into the
+# launcher are fixed now, at configure time, so choose the prefix here (-DCMAKE_INSTALL_PREFIX),
+# not later with `cmake --install --prefix`.
+include(GNUInstallDirs)
+
+# One name for the launcher, the metadata and the icons, so that desktops tie them together.
+set(FIFTEEN_APP_ID "org.example.fifteen" CACHE STRING "Reverse-DNS id of the game's launcher, metadata and icons")
+set(FIFTEEN_SCREENSHOT_URL "https://example.org/fifteen/docs/screenshots/form1.png"
+    CACHE STRING "Published address of docs/screenshots/form1.png, shown by software centres")
+
+set(FIFTEEN_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/fifteen")
+set(FIFTEEN_LAUNCHER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/fifteen/fifteen-in-home")
+
+set(fifteen_data_out "${CMAKE_BINARY_DIR}/data")
+configure_file(data/fifteen.desktop.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" @ONLY)
+configure_file(data/fifteen.metainfo.xml.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml" @ONLY)
+configure_file(data/fifteen-in-home.in "${fifteen_data_out}/fifteen-in-home" @ONLY)
+
+# Debian ships manual pages compressed; gzip -n leaves out the time stamp, so that the same page
+# gives the same package.
+set(fifteen_man_pages "")
+foreach(page IN ITEMS fifteen.6 fifteen.ru.6)
+  set(gz "${fifteen_data_out}/${page}.gz")
+  add_custom_command(OUTPUT "${gz}"
+    COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh "${CMAKE_CURRENT_SOURCE_DIR}/data/${page}" "${gz}"
+    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/data/${page}"
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  list(APPEND fifteen_man_pages "${gz}")
+endforeach()
+add_custom_target(fifteen_man_pages ALL DEPENDS ${fifteen_man_pages})
+
+if(TARGET fifteen)
+  install(TARGETS fifteen RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+install(PROGRAMS "${fifteen_data_out}/fifteen-in-home" DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/fifteen")
+install(FILES "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES data/icons/fifteen.svg RENAME "${FIFTEEN_APP_ID}.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+foreach(size IN ITEMS 48 256)
+  install(FILES "data/icons/fifteen-${size}.png" RENAME "${FIFTEEN_APP_ID}.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+install(FILES "${fifteen_data_out}/fifteen.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${fifteen_data_out}/fifteen.ru.6.gz" RENAME fifteen.6.gz DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man6")
+
+# The launcher names the program by the configured prefix: an install elsewhere would leave it
+# pointing at nothing.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
+    message(WARNING \"Installing to \${CMAKE_INSTALL_PREFIX}, but the launcher starts \"
+                    \"${FIFTEEN_PROGRAM}; configure with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX}\")
+  endif()")

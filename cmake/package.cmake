@@ -1,0 +1,31 @@
+# The Debian package: `cpack -G DEB` in a build directory configured with
+# -DCMAKE_INSTALL_PREFIX=/usr (what `make package` does) packs what cmake/install.cmake installs.
+set(FIFTEEN_MAINTAINER "Fifteen maintainers <fifteen@example.org>"
+    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fifteen)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "${FIFTEEN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fifteen puzzle: slide fifteen tiles into order on a 4x4 board")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A desktop game of the fifteen puzzle. Shuffle the board and click a tile next to the blank
+cell to slide it there, until the tiles 1 to 15 stand in order. The game counts the moves and
+the tiles on their own cells. An optional time limit of 1 to 15 minutes runs a clock, and the
+ten fastest finishes enter a champions table kept in the file toppop.res.
+
+All texts of the game are in Russian.")
+# The launcher's paths and the package's paths must agree (see cmake/install.cmake).
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FIFTEEN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps; the fonts the windows are drawn in are no library, so
+# they are named here (forms/fonts.cpp maps the windows' fonts to them).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa")
+
+include(CPack)
