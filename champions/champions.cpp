@@ -200,14 +200,20 @@ void Abandon(const ChampionsFileCalls& calls, int& fd) {
   }
 }
 
-// Control characters would end or split a line of the file, or end the file; they become blanks,
-// and a line is cut to what the table keeps.
-std::string CleanLine(std::string text) {
+// Control characters would end or split a line of the file, or end the file: they become
+// blanks.
+std::string WithoutControls(std::string text) {
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 32) {
       c = ' ';
     }
   }
+  return text;
+}
+
+// A line as the table keeps it: no control characters, at most kMaxChampionLineBytes bytes.
+std::string TableLine(std::string text) {
+  text = WithoutControls(std::move(text));
   if (text.size() > kMaxChampionLineBytes) {
     text.resize(kMaxChampionLineBytes);
   }
@@ -338,8 +344,9 @@ void Champions::CheckResult(GameWindow& window) {
 }
 
 void Champions::SetNewChampionName(std::string_view utf8) {
-  // Cleaned before encoding: a byte below 32 is always a whole character in UTF-8.
-  newName_ = CleanLine(EncodeCp1251(CleanLine(std::string(utf8))));
+  // Cleaned before encoding (a byte below 32 is always a whole character in UTF-8), cut after it
+  // (a Cyrillic letter takes two bytes in UTF-8 and one in the file).
+  newName_ = TableLine(EncodeCp1251(WithoutControls(std::string(utf8))));
 }
 
 void Champions::RecordChampion(GameWindow& window) {
@@ -362,7 +369,7 @@ void Champions::InsertChampion() {
       names_[i] = std::move(names_[i - 1]);
     }
     // The pending time comes from the clock; cleaned all the same, so the file stays readable.
-    times_[p] = CleanLine(std::move(times_[0]));
+    times_[p] = TableLine(std::move(times_[0]));
     names_[p] = std::move(newName_);
   }
   times_[0].clear();

@@ -1,0 +1,757 @@
+// The champions table and its file: the reading rules byte by byte, judging and ranking a
+// result, the file after recording and clearing, windows-1251, and every way a save can fail.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "champions/champions.h"
+#include "champions/cp1251.h"
+#include "fixtures/champions_files.h"
+#include "fixtures/recording_window.h"
+
+namespace fifteen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::RecordingWindow;
+using testing::TempDir;
+using testing::WriteBytes;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs TableOf(const Champions& c) {
+  Pairs pairs;
+  for (std::size_t i = 1; i <= c.ChampionCount(); ++i) {
+    pairs.emplace_back(c.ChampionNames()[i], c.ChampionTimes()[i]);
+  }
+  for (std::size_t i = c.ChampionCount() + 1u; i <= 10; ++i) {
+    EXPECT_EQ(c.ChampionNames()[i], "") << "rank " << i << " above the count";
+    EXPECT_EQ(c.ChampionTimes()[i], "") << "rank " << i << " above the count";
+  }
+  return pairs;
+}
+
+std::string FileOf(const Pairs& pairs) {
+  std::string bytes;
+  for (const auto& [name, time] : pairs) {
+    bytes += name + "\r\n" + time + "\r\n";
+  }
+  return bytes;
+}
+
+// Pairs "N1" "00:01" ... in rank order.
+Pairs Ranked(int count) {
+  Pairs pairs;
+  for (int i = 1; i <= count; ++i) {
+    pairs.emplace_back("N" + std::to_string(i),
+                       "00:" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  }
+  return pairs;
+}
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+// Reads handed out one byte at a time, so that every line end falls on a chunk boundary.
+ChampionsFileCalls OneByteReads() {
+  ChampionsFileCalls calls;
+  calls.read = [](int fd, void* buffer, std::size_t size) {
+    return ::read(fd, buffer, size < 1 ? size : 1);
+  };
+  return calls;
+}
+
+TEST(LoadChampions, ReadsEveryKindOfFileByTheReadingRules) {
+  const std::string ten = FileOf(Ranked(10));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Pairs table;
+  };
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "Ann\r\n01:57\r\nBob\r\n03:10\r\n", {{"Ann", "01:57"}, {"Bob", "03:10"}}},
+      {"no line end at the end",
+       "Ann\r\n01:57\r\nBob\r\n03:10",
+       {{"Ann", "01:57"}, {"Bob", "03:10"}}},
+      {"lone LF is text", "A\nn\r\n01:57\n\r\n", {{"A\nn", "01:57\n"}}},
+      {"CR without LF", "Ann\r01:57\rBob\r03:10\r", {{"Ann", "01:57"}, {"Bob", "03:10"}}},
+      {"only one LF skipped after CR", "Ann\r\n\n01:57\r\n", {{"Ann", "\n01:57"}}},
+      {"CR CR LF", "Ann\r\r\nBob\r\n03:10", {{"Ann", ""}, {"Bob", "03:10"}}},
+      {"byte 26 between pairs",
+       "Ann\r\n01:57\r\n\x1a"
+       "Bob\r\n03:10\r\n",
+       {{"Ann", "01:57"}}},
+      {"byte 26 inside a time", "Ann\r\n01\x1a:57\r\nBob\r\n", {{"Ann", "01"}}},
+      {"byte 26 inside a name", "An\x1an\r\n01:57\r\n", {{"An", ""}}},
+      {"byte 26 first",
+       "\x1a"
+       "Ann\r\n01:57\r\n",
+       {}},
+      {"a name without a time", "Ann\r\n01:57\r\nBob\r\n", {{"Ann", "01:57"}, {"Bob", ""}}},
+      {"a name without a line end", "Ann\r\n01:57\r\nBob", {{"Ann", "01:57"}, {"Bob", ""}}},
+      {"empty lines", "\r\n\r\n\r\n", {{"", ""}, {"", ""}}},
+      {"one empty line after a pair is a pair",
+       "Ann\r\n01:57\r\n\r\n",
+       {{"Ann", "01:57"}, {"", ""}}},
+      {"a lone CR", "\r", {{"", ""}}},
+      {"ten pairs", ten, Ranked(10)},
+      {"eleven pairs", ten + "N11\r\n00:11\r\n", Ranked(10)},
+      {"an empty line after ten pairs", ten + "\r\n", Ranked(10)},
+      {"thirty pairs", FileOf(Ranked(30)), Ranked(10)},
+      {"upper bytes and 0x98",
+       "\x98\xC0\xFF\xA8\xB9\r\n\x80\x88\r\n",
+       {{"\x98\xC0\xFF\xA8\xB9", "\x80\x88"}}},
+      {"NUL and other control bytes",
+       std::string("A\0\t\x1b", 4) + "\r\n01:00\r\n",
+       {{std::string("A\0\t\x1b", 4), "01:00"}}},
+      {"unsorted and unchecked",
+       "Bob\r\n09:00\r\nAnn\r\nsoon\r\n",
+       {{"Bob", "09:00"}, {"Ann", "soon"}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool oneByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (oneByte ? ", read byte by byte" : ""));
+      TempDir dir;
+      WriteBytes(dir / "toppop.res", c.bytes);
+      Champions table(dir / "toppop.res", oneByte ? OneByteReads() : ChampionsFileCalls{});
+      table.LoadChampions();
+      EXPECT_EQ(TableOf(table), c.table);
+      EXPECT_EQ(ReadBytes(dir / "toppop.res"), c.bytes) << "loading changed the file";
+    }
+  }
+}
+
+TEST(LoadChampions, KeepsTheStartOfALongLineAndFindsTheLinesAfterIt) {
+  const std::size_t keep = kMaxChampionLineBytes;
+  // Around the kept length and around the reader's 64 KiB chunks.
+  for (const std::size_t length : {keep - 1, keep, keep + 1, std::size_t{65535}, std::size_t{65536},
+                                   std::size_t{65537}, std::size_t{300000}}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    std::string line(length, 'x');
+    for (std::size_t i = 0; i < length; i += 7) {
+      line[i] = static_cast<char>('a' + i % 26);
+    }
+    WriteBytes(dir / "toppop.res", line + "\r\n01:57\r\nBob\r\n" + line +
+                                       "\x1a"
+                                       "tail");
+    Champions table(dir / "toppop.res");
+    table.LoadChampions();
+    const std::string kept = line.substr(0, keep);
+    EXPECT_EQ(TableOf(table), (Pairs{{kept, "01:57"}, {"Bob", kept}}));
+  }
+}
+
+TEST(LoadChampions, MissingFileIsCreatedEmptyInTheWorkingDirectory) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  Champions table;
+  table.PendingResult() = "01:00";
+  EXPECT_NO_THROW(table.LoadChampions());
+  fs::current_path(before);
+  EXPECT_EQ(table.ChampionCount(), 0);
+  EXPECT_EQ(table.PendingResult(), "01:00") << "loading must not touch the pending result";
+  ASSERT_TRUE(fs::is_regular_file(dir / "toppop.res"));
+  EXPECT_EQ(fs::file_size(dir / "toppop.res"), 0u);
+}
+
+TEST(LoadChampions, NeverOpensAnExistingFileForWriting) {
+  TempDir dir;
+  const std::string bytes = FileOf(Ranked(12)) + "\r\n";
+  WriteBytes(dir / "toppop.res", bytes);
+  std::vector<int> flags;
+  int writes = 0;
+  ChampionsFileCalls calls;
+  calls.open = [&flags](const char* path, int f, mode_t mode) {
+    flags.push_back(f);
+    return ::open(path, f, mode);
+  };
+  calls.write = [&writes](int, const void*, std::size_t) -> ssize_t {
+    ++writes;
+    errno = EBADF;
+    return -1;
+  };
+  Champions table(dir / "toppop.res", calls);
+  table.LoadChampions();
+  EXPECT_EQ(table.ChampionCount(), 10);
+  for (const int f : flags) {
+    EXPECT_EQ(f & (O_ACCMODE | O_CREAT | O_TRUNC), O_RDONLY);
+  }
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), bytes);
+}
+
+TEST(LoadChampions, FailuresNameTheFileAndWhatFailed) {
+  {
+    SCOPED_TRACE("the file is a directory");
+    TempDir dir;
+    fs::create_directory(dir / "toppop.res");
+    WriteBytes(dir / "toppop.res" / "inside", "x");
+    Champions table(dir / "toppop.res");
+    try {
+      table.LoadChampions();
+      ADD_FAILURE() << "no error";
+    } catch (const ChampionsError& e) {
+      EXPECT_NE(std::string(e.what()).find("прочитать"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find((dir / "toppop.res").string()), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("каталог"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+    EXPECT_EQ(ReadBytes(dir / "toppop.res" / "inside"), "x");
+  }
+  {
+    SCOPED_TRACE("the directory is missing");
+    TempDir dir;
+    Champions table(dir / "gone" / "toppop.res");
+    try {
+      table.LoadChampions();
+      ADD_FAILURE() << "no error";
+    } catch (const ChampionsError& e) {
+      EXPECT_NE(std::string(e.what()).find("создать"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("gone/toppop.res"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("нет такого файла или каталога"), std::string::npos);
+    }
+    EXPECT_TRUE(dir.Names().empty());
+    EXPECT_EQ(table.ChampionCount(), 0);
+  }
+}
+
+TEST(LoadChampions, AReadFailureKeepsTheWholePairsReadBeforeItAndClosesTheFile) {
+  TempDir dir;
+  WriteBytes(dir / "toppop.res", "Ann\r\n01:00\r\nBob\r\n02:00\r\nCid\r\n03:00\r\n");
+  std::size_t delivered = 0;
+  int opened = 0;
+  int closed = 0;
+  ChampionsFileCalls calls;
+  calls.open = [&opened](const char* path, int f, mode_t mode) {
+    const int fd = ::open(path, f, mode);
+    opened += fd >= 0 ? 1 : 0;
+    return fd;
+  };
+  calls.close = [&closed](int fd) {
+    ++closed;
+    return ::close(fd);
+  };
+  calls.read = [&delivered](int fd, void* buffer, std::size_t) -> ssize_t {
+    if (delivered >= 15) {  // in the middle of Bob's time
+      errno = EIO;
+      return -1;
+    }
+    const ssize_t n = ::read(fd, buffer, 3);
+    delivered += n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n;
+  };
+  Champions table(dir / "toppop.res", calls);
+  try {
+    table.LoadChampions();
+    ADD_FAILURE() << "no error";
+  } catch (const ChampionsError& e) {
+    EXPECT_NE(std::string(e.what()).find("Не удалось прочитать файл рекордов"), std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("ошибка ввода-вывода"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}}));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST(LoadChampions, LoadingAgainStartsFromAnEmptyTable) {
+  TempDir dir;
+  WriteBytes(dir / "toppop.res", FileOf(Ranked(5)));
+  Champions table(dir / "toppop.res");
+  table.LoadChampions();
+  WriteBytes(dir / "toppop.res", FileOf(Ranked(2)));
+  table.LoadChampions();
+  EXPECT_EQ(TableOf(table), Ranked(2));
+}
+
+// A table loaded from `pairs`, in its own directory.
+struct LoadedTable {
+  explicit LoadedTable(const Pairs& pairs) {
+    WriteBytes(dir / "toppop.res", FileOf(pairs));
+    table.LoadChampions();
+  }
+  TempDir dir;
+  Champions table{dir / "toppop.res"};
+};
+
+TEST(CheckResult, FewerThanTenAlwaysEnterAFullTableOnlyWhenStrictlyFaster) {
+  struct Case {
+    const char* name;
+    Pairs table;
+    const char* pending;
+    bool enters;
+  };
+  const Case cases[] = {
+      {"empty table", {}, "99:59", true},
+      {"nine entries, slower than all", Ranked(9), "99:59", true},
+      {"ten, equal to the tenth", Ranked(10), "00:10", false},
+      {"ten, slower than the tenth", Ranked(10), "00:11", false},
+      {"ten, one second faster than the tenth", Ranked(10), "00:09", true},
+      {"ten, faster than all", Ranked(10), "00:00", true},
+      {"ten, compared as unsigned bytes", Ranked(10), "\xC0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedTable t(c.table);
+    RecordingWindow window;
+    t.table.PendingResult() = c.pending;
+    t.table.CheckResult(window);
+    EXPECT_EQ(window.button17Enabled, c.enters);
+    EXPECT_EQ(window.button17Clicks, c.enters ? 1 : 0);
+    EXPECT_EQ(window.forms[FormId::Form5], !c.enters);
+    EXPECT_EQ(t.table.PendingResult(), c.pending) << "judging keeps the pending result";
+  }
+}
+
+TEST(InsertChampion, RanksAboveEqualTimesAndDropsTheOldTenth) {
+  struct Case {
+    const char* name;
+    Pairs table;
+    const char* pending;
+    Pairs after;
+  };
+  Pairs fullFaster = Ranked(10);
+  fullFaster.insert(fullFaster.begin() + 8, {"New", "00:09"});
+  fullFaster.pop_back();
+  const Case cases[] = {
+      {"into an empty table", {}, "05:00", {{"New", "05:00"}}},
+      {"slowest of a short table goes last",
+       {{"A", "01:00"}, {"B", "02:00"}},
+       "59:00",
+       {{"A", "01:00"}, {"B", "02:00"}, {"New", "59:00"}}},
+      {"fastest goes first", {{"A", "01:00"}}, "00:30", {{"New", "00:30"}, {"A", "01:00"}}},
+      {"an equal time ranks above all equal ones",
+       {{"A", "01:00"}, {"B", "02:00"}, {"C", "02:00"}, {"D", "03:00"}},
+       "02:00",
+       {{"A", "01:00"}, {"New", "02:00"}, {"B", "02:00"}, {"C", "02:00"}, {"D", "03:00"}}},
+      {"one second faster than the tenth of ten", Ranked(10), "00:09", fullFaster},
+      {"a slower time than a full table's tenth stays out", Ranked(10), "00:11", Ranked(10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedTable t(c.table);
+    t.table.PendingResult() = c.pending;
+    t.table.SetNewChampionName("New");
+    t.table.InsertChampion();
+    EXPECT_EQ(TableOf(t.table), c.after);
+    EXPECT_EQ(t.table.PendingResult(), "");
+    EXPECT_EQ(t.table.NewChampionName(), "");
+  }
+}
+
+TEST(RecordChampion, FileHoldsTwoLinesPerEntryInRankOrderAndReadsBackTheSame) {
+  for (const int count : {0, 3, 9, 10}) {
+    SCOPED_TRACE(count);
+    LoadedTable t(Ranked(count));
+    RecordingWindow window;
+    window.button17Enabled = true;
+    t.table.PendingResult() = "00:05";
+    t.table.SetNewChampionName("Вася");
+    t.table.RecordChampion(window);
+    EXPECT_FALSE(window.button17Enabled);
+
+    Pairs expected = Ranked(count);
+    expected.insert(expected.begin() + (count < 5 ? count : 4), {"\xC2\xE0\xF1\xFF", "00:05"});
+    if (expected.size() > 10) {
+      expected.pop_back();
+    }
+    EXPECT_EQ(TableOf(t.table), expected);
+    const std::string bytes = ReadBytes(t.dir / "toppop.res");
+    EXPECT_EQ(bytes, FileOf(expected));
+    std::size_t lineEnds = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2)) {
+      ++lineEnds;
+    }
+    EXPECT_EQ(lineEnds, 2 * expected.size());
+
+    Champions again(t.dir / "toppop.res");
+    again.LoadChampions();
+    EXPECT_EQ(TableOf(again), expected);
+    EXPECT_EQ(t.dir.Names(), std::set<std::string>{"toppop.res"}) << "a temporary file was left";
+  }
+}
+
+TEST(SetNewChampionName, NamesThatWouldBreakTheFileReadBackAsTheSameTable) {
+  struct Case {
+    const char* name;
+    std::string typed;  // UTF-8
+    std::string kept;   // windows-1251
+  };
+  const Case cases[] = {
+      {"Cyrillic", "Пётр Ёлкин №1",
+       "\xCF\xB8\xF2\xF0 \xA8\xEB\xEA\xE8\xED \xB9"
+       "1"},
+      {"CR LF inside", "Ann\r\nBob", "Ann  Bob"},
+      {"lone CR, lone LF", "A\rB\nC", "A B C"},
+      {"byte 26",
+       "Ann\x1a"
+       "Bob",
+       "Ann Bob"},
+      {"tab, NUL, escape", std::string("a\tb\0c\x1b", 6), "a b c "},
+      {"outside the code page", "日本 😀 é", "?? ? ?"},
+      {"malformed UTF-8", "a\xFF\xC3", "a??"},
+      {"U+0098 is byte 0x98", "\xC2\x98", "\x98"},
+      {"too long", std::string(kMaxChampionLineBytes + 10, 'z'),
+       std::string(kMaxChampionLineBytes, 'z')},
+      {"too long in Cyrillic", Repeat("Я", kMaxChampionLineBytes + 5),
+       std::string(kMaxChampionLineBytes, '\xDF')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedTable t(Pairs{{"Old", "01:00"}});
+    RecordingWindow window;
+    t.table.PendingResult() = "00:30";
+    t.table.SetNewChampionName(c.typed);
+    EXPECT_EQ(t.table.NewChampionName(), c.kept);
+    t.table.RecordChampion(window);
+    Champions again(t.dir / "toppop.res");
+    again.LoadChampions();
+    EXPECT_EQ(TableOf(again), (Pairs{{c.kept, "00:30"}, {"Old", "01:00"}}));
+  }
+}
+
+TEST(ClearChampions, LeavesAnEmptyFileAndKeepsThePendingResult) {
+  LoadedTable t(Ranked(10));
+  fs::permissions(t.dir / "toppop.res", fs::perms(0640));
+  t.table.PendingResult() = "00:07";
+  t.table.SetNewChampionName("Ann");
+  t.table.ClearChampions();
+  EXPECT_EQ(TableOf(t.table), Pairs{});
+  EXPECT_EQ(t.table.PendingResult(), "00:07");
+  EXPECT_EQ(t.table.NewChampionName(), "Ann");
+  EXPECT_EQ(fs::file_size(t.dir / "toppop.res"), 0u);
+  EXPECT_EQ(fs::status(t.dir / "toppop.res").permissions(), fs::perms(0640));
+  EXPECT_EQ(t.dir.Names(), std::set<std::string>{"toppop.res"});
+  Champions again(t.dir / "toppop.res");
+  again.LoadChampions();
+  EXPECT_EQ(again.ChampionCount(), 0);
+}
+
+TEST(SaveChampions, ASymbolicLinkStaysAndTheFileItPointsToIsReplaced) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "the link dangles" : "the link points to a file");
+    TempDir dir;
+    fs::create_directory(dir / "game");
+    fs::create_directory(dir / "scores");
+    if (!dangling) {
+      WriteBytes(dir / "scores" / "best.res", FileOf(Ranked(2)));
+    }
+    fs::create_symlink("../scores/best.res", dir / "game" / "toppop.res");
+    Champions table(dir / "game" / "toppop.res");
+    table.LoadChampions();
+    RecordingWindow window;
+    table.PendingResult() = "00:01";
+    table.SetNewChampionName("Ann");
+    table.RecordChampion(window);
+    ASSERT_TRUE(fs::is_symlink(dir / "game" / "toppop.res"));
+    EXPECT_EQ(fs::read_symlink(dir / "game" / "toppop.res"), "../scores/best.res");
+    Pairs expected = dangling ? Pairs{} : Ranked(2);
+    expected.insert(expected.begin(), {"Ann", "00:01"});
+    EXPECT_EQ(ReadBytes(dir / "scores" / "best.res"), FileOf(expected));
+    EXPECT_EQ(TempDir::NamesIn(dir / "scores"), std::set<std::string>{"best.res"});
+    EXPECT_EQ(TempDir::NamesIn(dir / "game"), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// A save that fails must leave the old file as it was, remove its temporary file, report the
+// failure and keep the table in memory updated.
+struct FailedSave {
+  std::string message;
+};
+
+FailedSave RecordAndFail(Champions& table) {
+  RecordingWindow window;
+  table.PendingResult() = "00:01";
+  table.SetNewChampionName("Ann");
+  try {
+    table.RecordChampion(window);
+  } catch (const ChampionsError& e) {
+    EXPECT_EQ(table.ChampionNames()[1], "Ann") << "the table in memory stays updated";
+    return {e.what()};
+  }
+  ADD_FAILURE() << "the save reported success";
+  return {};
+}
+
+TEST(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(ChampionsFileCalls&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the disk fills up after 7 bytes",
+       [](ChampionsFileCalls& c) {
+         c.write = [budget = std::size_t{7}](int fd, const void* b, std::size_t n) mutable {
+           if (budget == 0) {
+             errno = ENOSPC;
+             return ssize_t{-1};
+           }
+           const std::size_t now = n < budget ? n : budget;
+           budget -= now;
+           return ::write(fd, b, now);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места."},
+      {"the flush to disk fails",
+       [](ChampionsFileCalls& c) {
+         c.fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "Не удалось сохранить на диск файл рекордов «%»: ошибка ввода-вывода."},
+      {"the close fails",
+       [](ChampionsFileCalls& c) {
+         c.close = [](int fd) {
+           const bool writing = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+           ::close(fd);
+           if (!writing) {
+             return 0;
+           }
+           errno = EDQUOT;
+           return -1;
+         };
+       },
+       "Не удалось закрыть файл рекордов «%»: превышена дисковая квота."},
+      {"the rename fails",
+       [](ChampionsFileCalls& c) {
+         c.rename = [](const char*, const char*) {
+           errno = EXDEV;
+           return -1;
+         };
+       },
+       "Не удалось заменить файл рекордов «%»"},
+      {"the temporary file cannot be created",
+       [](ChampionsFileCalls& c) {
+         c.open = [](const char* path, int flags, mode_t mode) {
+           if ((flags & O_CREAT) != 0) {
+             errno = EROFS;
+             return -1;
+           }
+           return ::open(path, flags, mode);
+         };
+       },
+       "Не удалось создать файл рекордов «%»: файловая система доступна только для чтения."},
+  };
+  for (const Case& c : cases) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughLink ? ", through a symbolic link" : ""));
+      TempDir dir;
+      const std::string old = FileOf(Ranked(3));
+      const fs::path real = dir / (throughLink ? "real.res" : "toppop.res");
+      WriteBytes(real, old);
+      if (throughLink) {
+        fs::create_symlink("real.res", dir / "toppop.res");
+      }
+      const std::set<std::string> names = dir.Names();
+      ChampionsFileCalls calls;
+      c.breakIt(calls);
+      Champions table(dir / "toppop.res", calls);
+      table.LoadChampions();
+      const FailedSave failed = RecordAndFail(table);
+      std::string expected = c.message;
+      expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+      EXPECT_EQ(failed.message.rfind(expected, 0), 0u) << failed.message;
+      EXPECT_NE(failed.message.find("Прежний файл рекордов не изменён."), std::string::npos);
+      EXPECT_EQ(ReadBytes(real), old);
+      EXPECT_EQ(dir.Names(), names);
+      EXPECT_EQ(fs::is_symlink(dir / "toppop.res"), throughLink);
+    }
+  }
+}
+
+TEST(SaveChampions, FailsWhenTheFileIsADirectoryOrItsDirectoryIsMissing) {
+  {
+    SCOPED_TRACE("the file is a directory");
+    TempDir dir;
+    fs::create_directory(dir / "toppop.res");
+    WriteBytes(dir / "toppop.res" / "inside", "x");
+    Champions table(dir / "toppop.res");
+    const FailedSave failed = RecordAndFail(table);
+    EXPECT_NE(failed.message.find("заменить файл рекордов «" + (dir / "toppop.res").string()),
+              std::string::npos)
+        << failed.message;
+    EXPECT_TRUE(fs::is_directory(dir / "toppop.res"));
+    EXPECT_EQ(ReadBytes(dir / "toppop.res" / "inside"), "x");
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+  {
+    SCOPED_TRACE("the directory is missing");
+    TempDir dir;
+    Champions table(dir / "gone" / "toppop.res");
+    const FailedSave failed = RecordAndFail(table);
+    EXPECT_NE(failed.message.find("нет такого файла или каталога"), std::string::npos)
+        << failed.message;
+    EXPECT_TRUE(dir.Names().empty());
+  }
+  {
+    SCOPED_TRACE("clearing a directory");
+    TempDir dir;
+    fs::create_directory(dir / "toppop.res");
+    Champions table(dir / "toppop.res");
+    EXPECT_THROW(table.ClearChampions(), ChampionsError);
+    EXPECT_TRUE(fs::is_directory(dir / "toppop.res"));
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// A real full disk: a tiny tmpfs mounted in a private mount namespace of this test process, so
+// nothing outside it sees the mount. Needs root (or a user namespace); elsewhere the injected
+// full disk above covers the same path.
+TEST(SaveChampions, ARealFullDiskLeavesTheOldFile) {
+  TempDir dir;
+  if (::unshare(CLONE_NEWNS) != 0) {
+    GTEST_SKIP() << "no private mount namespace here (unshare: " << std::strerror(errno) << ")";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("fifteen-test", dir.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.Path()};
+
+  const std::string old = FileOf(Ranked(3));
+  WriteBytes(dir / "toppop.res", old);
+  Champions table(dir / "toppop.res");
+  table.LoadChampions();
+  // Fill the disk to the last byte.
+  {
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  RecordingWindow window;
+  table.PendingResult() = "00:01";
+  table.SetNewChampionName(std::string(kMaxChampionLineBytes, 'A'));
+  try {
+    table.RecordChampion(window);
+    ADD_FAILURE() << "the save reported success on a full disk";
+  } catch (const ChampionsError& e) {
+    EXPECT_NE(std::string(e.what()).find("на диске не осталось места"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"filler", "toppop.res"}));
+}
+
+TEST(Cp1251, EveryByteDecodesAndEncodesBackUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+  }
+  EXPECT_EQ(EncodeCp1251(DecodeCp1251(all)), all);
+
+  struct Case {
+    const char* bytes;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\xC0\xDF\xE0\xFF", "АЯая"},
+      {"\xA8\xB8", "Ёё"},
+      {"\xB9", "№"},
+      {"\x88", "€"},
+      {"\x98", "\xC2\x98"},
+      {"\x96\x97", "–—"},
+      {"\xA0", "\xC2\xA0"},
+      {"\xA5\xB4", "Ґґ"},
+      {"\x80\x90", "Ђђ"},
+      {"\xAB\xBB", "«»"},
+      {"\x1a\r\n", "\x1a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(DecodeCp1251(c.bytes), c.utf8);
+    EXPECT_EQ(EncodeCp1251(c.utf8), c.bytes);
+  }
+}
+
+TEST(Cp1251, EveryCharacterOutsideTheCodePageBecomesAQuestionMark) {
+  // Every Unicode scalar value in one string; exactly 256 of them are in the code page.
+  std::string utf8;
+  std::vector<char32_t> chars;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      continue;
+    }
+    chars.push_back(c);
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  const std::string bytes = EncodeCp1251(utf8);
+  ASSERT_EQ(bytes.size(), chars.size());
+  std::size_t encoded = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (bytes[i] != '?' || chars[i] == U'?') {
+      ++encoded;
+      // What is encoded decodes back to the same character.
+      std::string one(1, bytes[i]);
+      EXPECT_EQ(EncodeCp1251(DecodeCp1251(one)), one);
+      EXPECT_EQ(static_cast<unsigned char>(bytes[i]) == 26, chars[i] == 26);
+    }
+  }
+  EXPECT_EQ(encoded, 256u);
+}
+
+TEST(Cp1251, MalformedUtf8BecomesOneQuestionMarkPerByte) {
+  struct Case {
+    const char* utf8;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"\xFF", "?"},
+      {"a\xC3", "a?"},
+      {"\xC0\xAF", "??"},
+      {"\xED\xA0\x80", "???"},
+      {"\xF4\x90\x80\x80", "????"},
+      {"\x80\xD0\x90", "?\xC0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(EncodeCp1251(c.utf8), c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace fifteen
