@@ -1,13 +1,15 @@
 // A long seeded random walk over the whole game: tile clicks, clock ticks, "Перемешать", the
-// settings in both modes, boards one move from solved, and the results they hand over. After
-// every event it checks what must always hold. The seed is printed; FIFTEEN_SOAK_SEED replays
-// one, FIFTEEN_SOAK_EVENTS sets the length (`make soak` runs a million).
+// settings in both modes, boards one move from solved, and champions recorded in a real table
+// and file in a temporary directory. After every event it checks what must always hold. The seed is
+// printed; FIFTEEN_SOAK_SEED replays one, FIFTEEN_SOAK_EVENTS sets the length (`make soak` runs a
+// million).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <numeric>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "champions/champions.h"
 #include "clock/time_text.h"
 #include "fixtures/board_text.h"
 #include "puzzle/game.h"
@@ -86,14 +89,46 @@ class SoakWindow : public GameWindow {
   std::string fault;  // something the game must never ask of its window
 };
 
-// Takes the results the clock hands over and checks that it hands them at the right moment.
+// The real champions table, watched: counts the results the clock hands over and checks that
+// each goes where the table's rule sends it.
 class JudgingTable : public ResultTable {
  public:
-  std::string& PendingResult() override { return pending; }
-  void CheckResult(GameWindow&) override { ++judged; }
+  explicit JudgingTable(Champions& table) : table_(table) {}
 
-  std::string pending;
+  std::string& PendingResult() override { return table_.PendingResult(); }
+  void CheckResult(GameWindow& window) override {
+    ++judged;
+    auto& w = static_cast<SoakWindow&>(window);
+    const int clicks = w.button17Clicks;
+    const bool enters = table_.ChampionCount() < kMaxChampions ||
+                        table_.PendingResult() < table_.ChampionTimes()[kMaxChampions];
+    table_.CheckResult(window);
+    if (enters ? w.button17Clicks != clicks + 1 || !w.FormVisible(FormId::Form6)
+               : w.button17Clicks != clicks || !w.FormVisible(FormId::Form5)) {
+      w.fault = "the result " + table_.PendingResult() + " was sent to the wrong window";
+    }
+  }
+
   int judged = 0;
+
+ private:
+  Champions& table_;
+};
+
+// A directory of our own for the champions file, removed at the end.
+struct TempDir {
+  TempDir() {
+    std::string name = (std::filesystem::temp_directory_path() / "fifteen-soak.XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary directory");
+    }
+    path = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
 };
 
 bool Finished(const BoardGrid& b) {
@@ -117,6 +152,26 @@ int TilesAtHome(const BoardGrid& b) {
   return count;
 }
 
+// Names as players type or paste them: Cyrillic, line ends and other control characters,
+// characters windows-1251 lacks, malformed UTF-8, and now and then one far too long.
+std::string RandomName(std::mt19937_64& rng) {
+  static const std::string_view kPieces[] = {
+      "Вася",     "Ёжик ", "Champion", " ",   "\r\n",
+      "\n",       "\r",    "\x1a",     "\t",  std::string_view("\0", 1),
+      "€",        "№",     "日本",     "😀",   "\xC2\x98",
+      "\xFF\xFE", "\xD0",  "Щука-1",   "'\"", "\x7F"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::string name;
+  const int count = std::uniform_int_distribution<int>(0, 5)(rng);
+  for (int i = 0; i < count; ++i) {
+    name += kPieces[piece(rng)];
+  }
+  if (rng() % 50 == 0) {
+    name += std::string(kMaxChampionLineBytes + 100, 'x');
+  }
+  return name;
+}
+
 std::string Words(std::uint8_t minutes, std::uint8_t seconds) {
   std::string text;
   FormatTime(minutes, seconds, kWordsForm, text);
@@ -125,7 +180,9 @@ std::string Words(std::uint8_t minutes, std::uint8_t seconds) {
 
 class Soak {
  public:
-  explicit Soak(std::uint64_t seed) : rng_(seed) {}
+  Soak(std::uint64_t seed, const std::filesystem::path& file) : rng_(seed), champions_(file) {
+    champions_.LoadChampions();
+  }
 
   // One random event, and what it must have done; empty when all is well.
   std::string Step() {
@@ -146,6 +203,7 @@ class Soak {
   int Solved() const { return solvedGames_; }
   int TimesUp() const { return timesUp_; }
   int Judged() const { return table_.judged; }
+  int Recorded() const { return recorded_; }
 
  private:
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
@@ -153,6 +211,18 @@ class Soak {
 
   std::string RandomEvent() {
     const GameState& s = game_.State();
+    // While the name entry is open the main window is hidden: the name is all one can give.
+    if (window_.FormVisible(FormId::Form6)) {
+      return RecordChampion();
+    }
+    if (window_.FormVisible(FormId::Form5) && Chance(0.2)) {
+      event_ = "close the too-slow window";
+      window_.SetFormVisible(FormId::Form5, false);
+      return "";
+    }
+    if (Chance(0.002)) {
+      return ClearChampions();
+    }
     if (window_.FormVisible(FormId::Form4) && Chance(0.3)) {
       return ApplySettings();
     }
@@ -200,6 +270,71 @@ class Soak {
       return LayNearlySolved();
     }
     return LayAnyBoard();
+  }
+
+  std::string RecordChampion() {
+    const std::string typed = RandomName(rng_);
+    event_ = "record the champion \"" + typed.substr(0, 40) + "\"";
+    const std::string pending = champions_.PendingResult();
+    const std::uint8_t countBefore = champions_.ChampionCount();
+    champions_.SetNewChampionName(typed);
+    const std::string name = champions_.NewChampionName();
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 32; }) ||
+        name.size() > kMaxChampionLineBytes) {
+      return "a control character or an overlong name reached the table";
+    }
+    champions_.RecordChampion(window_);
+    ++recorded_;
+    // What the name entry does once the name is confirmed.
+    window_.SetFormVisible(FormId::Form6, false);
+    window_.SetFormVisible(FormId::Form1, true);
+    if (window_.button17Enabled) {
+      return "Button17 stays enabled after the champion was recorded";
+    }
+    const std::uint8_t count = champions_.ChampionCount();
+    if (count != std::min<int>(countBefore + 1, kMaxChampions)) {
+      return "the table did not grow by the new champion";
+    }
+    const auto& times = champions_.ChampionTimes();
+    const auto& names = champions_.ChampionNames();
+    std::size_t rank = 1;
+    while (rank <= count && times[rank] < pending) {
+      ++rank;
+    }
+    if (rank > count || times[rank] != pending || names[rank] != name) {
+      return "the champion " + pending + " is not at the first rank of an equal or slower time";
+    }
+    if (!champions_.PendingResult().empty() || !champions_.NewChampionName().empty()) {
+      return "the pending result or name was kept after recording";
+    }
+    return CheckFile();
+  }
+
+  std::string ClearChampions() {
+    event_ = "clear the champions";
+    champions_.ClearChampions();
+    if (champions_.ChampionCount() != 0 || std::filesystem::file_size(champions_.File()) != 0) {
+      return "clearing left champions in the table or the file";
+    }
+    return CheckFile();
+  }
+
+  // The file reads back as the table.
+  std::string CheckFile() const {
+    Champions reread(champions_.File());
+    reread.LoadChampions();
+    if (reread.ChampionCount() != champions_.ChampionCount()) {
+      return "the file holds " + std::to_string(reread.ChampionCount()) + " champions, the table " +
+             std::to_string(champions_.ChampionCount());
+    }
+    for (std::size_t i = 1; i <= kMaxChampions; ++i) {
+      if (reread.ChampionNames()[i] != champions_.ChampionNames()[i] ||
+          reread.ChampionTimes()[i] != champions_.ChampionTimes()[i]) {
+        return "rank " + std::to_string(i) + " of the file is not the table's";
+      }
+    }
+    return "";
   }
 
   std::string ApplySettings() {
@@ -312,7 +447,7 @@ class Soak {
       // The first tick after the solving move: the time, counted with it, is judged.
       std::string clock;
       FormatTime(s.Minutes, s.Seconds, kClockForm, clock);
-      if (table_.judged != judgedBefore_ + 1 || table_.pending != clock) {
+      if (table_.judged != judgedBefore_ + 1 || champions_.PendingResult() != clock) {
         return "a solved game was not judged with its time";
       }
       if (s.Timer2.Enabled || window_.Label(LabelId::Label99) != kGameOverText ||
@@ -405,6 +540,21 @@ class Soak {
     if (window_.FormVisible(FormId::Form4) != settingsOpen_) {
       return "the settings window is not where the commands put it";
     }
+    if (window_.FormVisible(FormId::Form1) == window_.FormVisible(FormId::Form6)) {
+      return "the main window is not hidden exactly while the name entry is open";
+    }
+    // The champions table.
+    const std::uint8_t count = champions_.ChampionCount();
+    if (count > kMaxChampions) {
+      return "more than ten champions";
+    }
+    const auto& times = champions_.ChampionTimes();
+    const auto& names = champions_.ChampionNames();
+    for (std::size_t i = 1; i <= kMaxChampions; ++i) {
+      if (i <= count ? i > 1 && times[i] < times[i - 1] : !times[i].empty() || !names[i].empty()) {
+        return "the champions are not ranked at rank " + std::to_string(i);
+      }
+    }
     // The clock and the progress bar.
     const ProgressBar& bar = s.ProgressBar1;
     if (bar.Position < bar.Min || bar.Position > bar.Max) {
@@ -469,7 +619,8 @@ class Soak {
 
   std::mt19937_64 rng_;
   SoakWindow window_;
-  JudgingTable table_;
+  Champions champions_;
+  JudgingTable table_{champions_};
   Game game_{window_, table_, [this] { return static_cast<std::uint32_t>(rng_()); }};
 
   GameState before_;
@@ -482,6 +633,7 @@ class Soak {
   int ticks_ = 0;              // counted ticks since the last new game
   int solvedGames_ = 0;
   int timesUp_ = 0;
+  int recorded_ = 0;
 };
 
 TEST(Soak, RandomWalkKeepsEveryRule) {
@@ -489,17 +641,19 @@ TEST(Soak, RandomWalkKeepsEveryRule) {
   const std::uint64_t events = EnvNumber("FIFTEEN_SOAK_EVENTS").value_or(20'000);
   std::cout << "soak seed " << seed << " (replay: FIFTEEN_SOAK_SEED=" << seed << "), " << events
             << " events\n";
-  Soak soak(seed);
+  const TempDir dir;
+  Soak soak(seed, dir.path / "toppop.res");
   for (std::uint64_t i = 1; i <= events; ++i) {
     if (const std::string broken = soak.Step(); !broken.empty()) {
       FAIL() << "seed " << seed << ", event " << i << ", " << broken;
     }
   }
-  std::cout << "solved " << soak.Solved() << ", judged " << soak.Judged() << ", time up "
-            << soak.TimesUp() << "\n";
+  std::cout << "solved " << soak.Solved() << ", judged " << soak.Judged() << ", recorded "
+            << soak.Recorded() << ", time up " << soak.TimesUp() << "\n";
   if (events >= 10'000) {
     // A long walk that never reached the ends of a game proved little.
     EXPECT_GT(soak.Judged(), 0);
+    EXPECT_GT(soak.Recorded(), 0);
     EXPECT_GT(soak.TimesUp(), 0);
   }
 }
