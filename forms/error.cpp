@@ -1,0 +1,91 @@
+// The clear confirmation: "Да, удалить!" has the focus, so Enter confirms.
+#include "forms/error.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+#include "champions/champions.h"
+#include "forms/forms.h"
+#include "forms/plain_window.h"
+#include "forms/top.h"
+
+namespace fifteen {
+
+namespace {
+
+QLabel* RedQuestionLine(QWidget* parent, const QString& text, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(8, top, 329, 23);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label->setFont(PixelFont("Comic Sans MS", 16, true));
+  SetTextColor(*label, Qt::red);
+  CondenseToFit(*label);
+  return label;
+}
+
+}  // namespace
+
+TForm3::TForm3(Champions& table)
+    : Label1(RedQuestionLine(this, QStringLiteral("Вы уверены,"), 0)),
+      Label2(RedQuestionLine(this, QStringLiteral("что список чемпионов нужно очистить?"), 24)),
+      Button1(new QPushButton(QStringLiteral("Да, удалить!"), this)),
+      Button2(new QPushButton(QStringLiteral("Нет, не удалять!"), this)),
+      table_(table) {
+  SetUpPlainWindow(*this, QStringLiteral("Удаление списка чемпионов"), 337, 91);
+  setFont(PixelFont("MS Sans Serif", 13, true));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label2->setObjectName(QStringLiteral("Label2"));
+
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(32, 56, 121, 25);
+  Button1->setAutoDefault(true);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(176, 56, 137, 25);
+  Button2->setAutoDefault(true);
+  setTabOrder(Button1, Button2);
+  Button1->setFocus();
+
+  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+
+  move(273, 190);
+  Form3 = this;
+  RegisterForm(FormId::Form3, this);
+}
+
+TForm3::~TForm3() {
+  if (Form3 == this) {
+    Form3 = nullptr;
+    RegisterForm(FormId::Form3, nullptr);
+  }
+}
+
+void TForm3::Button1Click() {
+  try {
+    table_.ClearChampions();
+  } catch (const std::exception& error) {
+    ShowFileError(this, error);
+    return;
+  }
+  hide();
+  if (Form2 != nullptr) {
+    Form2->FormActivate();
+  }
+}
+
+void TForm3::Button2Click() {
+  hide();
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+  // The question is answered only by its two buttons.
+  if (event->spontaneous()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace fifteen

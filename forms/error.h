@@ -1,0 +1,40 @@
+// The clear confirmation Form3: asks before the champions table is emptied.
+#pragma once
+
+#include <QWidget>
+
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+
+namespace fifteen {
+
+class Champions;
+
+class TForm3 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Clears `table`, which outlives the window, and refreshes Form2 after it.
+  explicit TForm3(Champions& table);
+  ~TForm3() override;
+
+  // "Да, удалить!": empties the table and its file, then the champions window shows the empty
+  // table. A failing file is reported and the question stays open.
+  void Button1Click();
+  // "Нет, не удалять!": only closes the question.
+  void Button2Click();
+
+  QLabel* Label1;
+  QLabel* Label2;
+  QPushButton* Button1;
+  QPushButton* Button2;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Champions& table_;
+};
+
+}  // namespace fifteen

@@ -1,0 +1,85 @@
+// The too-slow result: the main window stays visible behind it.
+#include "forms/lose_dialog.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "forms/forms.h"
+#include "forms/plain_window.h"
+
+namespace fifteen {
+
+TForm5::TForm5()
+    : Label1(new QLabel(QStringLiteral("Ваш результат хуже имеющихся"), this)),
+      RadioGroup1(new QGroupBox(QStringLiteral("Что теперь делать?"), this)),
+      // The two choices belong to the window, not to the frame drawn around them.
+      RadioButton1(new QRadioButton(QStringLiteral("Посмотреть список чемпионов"), this)),
+      RadioButton2(new QRadioButton(QStringLiteral("Даже смотреть не хочу !!!"), this)),
+      Button1(new QPushButton(QStringLiteral("ОК"), this)) {
+  SetUpPlainWindow(*this, QStringLiteral("Это конец"), 225, 135);
+  setFont(PixelFont("MS Sans Serif", 11));
+
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(0, 8, 225, 19);
+  Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label1->setFont(PixelFont("Comic Sans MS", 13, true));
+  SetTextColor(*Label1, Qt::blue);
+  CondenseToFit(*Label1);
+
+  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+  RadioGroup1->setGeometry(16, 32, 193, 65);
+  RadioGroup1->setFont(PixelFont("MS Sans Serif", 11, true));
+
+  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+  RadioButton1->setGeometry(24, 48, 177, 17);
+  RadioButton1->setChecked(true);
+  RadioButton1->raise();
+  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+  RadioButton2->setGeometry(24, 72, 169, 17);
+  RadioButton2->raise();
+
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(80, 104, 65, 25);
+  Button1->setFont(PixelFont("MS Sans Serif", 11, true));
+  Button1->setAutoDefault(true);
+
+  setTabOrder(Button1, RadioGroup1);
+  setTabOrder(RadioGroup1, RadioButton1);
+  setTabOrder(RadioButton1, RadioButton2);
+  Button1->setFocus();
+
+  connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+
+  CenterOnScreen(*this);
+  Form5 = this;
+  RegisterForm(FormId::Form5, this);
+}
+
+TForm5::~TForm5() {
+  if (Form5 == this) {
+    Form5 = nullptr;
+    RegisterForm(FormId::Form5, nullptr);
+  }
+}
+
+void TForm5::Button1Click() {
+  QWidget* main = FindForm(FormId::Form1);
+  ShowWindow(main);
+  hide();
+  ShowWindow(RadioButton1->isChecked() ? FindForm(FormId::Form2) : main);
+  RadioButton1->setChecked(true);
+}
+
+void TForm5::closeEvent(QCloseEvent* event) {
+  // "ОК" is the only way on from this window.
+  if (event->spontaneous()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace fifteen

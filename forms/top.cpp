@@ -1,0 +1,154 @@
+// The champions window: a fixed grid of ten places, refreshed each time the window is activated.
+#include "forms/top.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "champions/champions.h"
+#include "champions/cp1251.h"
+#include "forms/forms.h"
+#include "forms/plain_window.h"
+
+namespace fifteen {
+
+namespace {
+
+constexpr int kPlaces = 10;
+constexpr int kColumnWidths[] = {47, 266, 64};
+constexpr int kRowHeight = 24;
+
+// The window's own font is "MS Sans Serif" at 5 pixels. That bitmap font never came smaller
+// than 8 points, which is what players saw; a scalable font at 5 pixels would be unreadable.
+QFont SmallestSansSerif(bool bold) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSize(8);
+  font.setBold(bold);
+  return font;
+}
+
+QString FromCp1251(const std::string& bytes) {
+  return QString::fromStdString(DecodeCp1251(bytes));
+}
+
+}  // namespace
+
+TForm2::TForm2(Champions& table)
+    : StringGrid1(new QTableWidget(kPlaces, 3, this)),
+      Button1(new QPushButton(QStringLiteral("Закрыть"), this)),
+      Button2(new QPushButton(QStringLiteral("Очистить список"), this)),
+      table_(table) {
+  SetUpPlainWindow(*this, QStringLiteral("Чемпионы"), 402, 320);
+  setFont(SmallestSansSerif(false));
+
+  // The heading row is the grid's fixed row: it neither scrolls nor takes the selection.
+  QTableWidget& grid = *StringGrid1;
+  grid.setObjectName(QStringLiteral("StringGrid1"));
+  grid.setGeometry(10, 5, 383, 276);
+  grid.setFont(PixelFont("Comic Sans MS", 13));
+  grid.verticalHeader()->hide();
+  QHeaderView& heading = *grid.horizontalHeader();
+  heading.setFont(grid.font());
+  heading.setFixedHeight(kRowHeight);
+  heading.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  heading.setSectionsClickable(false);
+  heading.setHighlightSections(false);
+  heading.setMinimumSectionSize(1);
+  heading.setSectionResizeMode(QHeaderView::Fixed);
+  heading.setStretchLastSection(false);
+  for (int column = 0; column < 3; ++column) {
+    grid.setColumnWidth(column, kColumnWidths[column]);
+    grid.setHorizontalHeaderItem(column, new QTableWidgetItem());
+  }
+  QHeaderView& rows = *grid.verticalHeader();
+  rows.setMinimumSectionSize(1);
+  rows.setDefaultSectionSize(kRowHeight);
+  rows.setSectionResizeMode(QHeaderView::Fixed);
+  for (int row = 0; row < kPlaces; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      auto* cell = new QTableWidgetItem();
+      cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      grid.setItem(row, column, cell);
+    }
+  }
+  grid.setShowGrid(true);
+  grid.setWordWrap(false);
+  grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid.setSelectionMode(QAbstractItemView::SingleSelection);
+  grid.setSelectionBehavior(QAbstractItemView::SelectItems);
+  grid.setTabKeyNavigation(false);
+
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(224, 288, 97, 25);
+  Button1->setFont(SmallestSansSerif(true));
+  Button1->setAutoDefault(true);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(80, 288, 121, 25);
+  Button2->setFont(SmallestSansSerif(true));
+  Button2->setAutoDefault(true);
+  setTabOrder(StringGrid1, Button1);
+  setTabOrder(Button1, Button2);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+  CenterOnScreen(*this);
+  Form2 = this;
+  RegisterForm(FormId::Form2, this);
+}
+
+TForm2::~TForm2() {
+  if (Form2 == this) {
+    Form2 = nullptr;
+    RegisterForm(FormId::Form2, nullptr);
+  }
+}
+
+void TForm2::FormActivate() {
+  const QString headings[] = {QStringLiteral("Место"), QStringLiteral("Имя чемпиона"),
+                              QStringLiteral("Время")};
+  for (int column = 0; column < 3; ++column) {
+    StringGrid1->horizontalHeaderItem(column)->setText(headings[column]);
+  }
+  const auto& names = table_.ChampionNames();
+  const auto& times = table_.ChampionTimes();
+  for (int place = 1; place <= kPlaces; ++place) {
+    const auto i = static_cast<std::size_t>(place);
+    StringGrid1->item(place - 1, 0)->setText(QString::number(place));
+    StringGrid1->item(place - 1, 1)->setText(FromCp1251(names[i]));
+    StringGrid1->item(place - 1, 2)->setText(FromCp1251(times[i]));
+  }
+}
+
+void TForm2::Button1Click() {
+  ShowWindow(FindForm(FormId::Form1));
+  hide();
+}
+
+void TForm2::Button2Click() {
+  ShowWindow(FindForm(FormId::Form3));
+}
+
+bool TForm2::event(QEvent* event) {
+  // A window being opened is refreshed even where the desktop does not make it the active one
+  // (focus-stealing prevention, no window manager); opened, it always became active before.
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {
+    FormActivate();
+  }
+  return QWidget::event(event);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+  // Only "Закрыть" leaves this window; a close asked for by the desktop is refused.
+  if (event->spontaneous()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace fifteen

@@ -1,0 +1,91 @@
+// The name entry: the main window stays hidden until the name is confirmed.
+#include "forms/win_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+#include <limits>
+
+#include "champions/champions.h"
+#include "forms/forms.h"
+#include "forms/plain_window.h"
+
+namespace fifteen {
+
+TForm6::TForm6(Champions& table, GameWindow& mainWindow)
+    : Label1(new QLabel(QStringLiteral("Введите своё имя"), this)),
+      Edit1(new QLineEdit(this)),
+      Button1(new QPushButton(QStringLiteral("Запомнить"), this)),
+      table_(table),
+      mainWindow_(mainWindow) {
+  SetUpPlainWindow(*this, QStringLiteral("   Поздравляем !"), 154, 96);
+  setFont(PixelFont("MS Sans Serif", 11));
+
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(0, 0, 153, 23);
+  Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label1->setFont(PixelFont("Comic Sans MS", 16, true));
+  SetTextColor(*Label1, Qt::blue);
+  CondenseToFit(*Label1);
+
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setGeometry(8, 32, 137, 25);
+  Edit1->setFont(PixelFont("Comic Sans MS", 13, true));
+  Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(40, 64, 73, 25);
+  Button1->setFont(PixelFont("MS Sans Serif", 11, true));
+  Button1->setAutoDefault(true);
+  Button1->setEnabled(false);
+
+  setTabOrder(Edit1, Button1);
+  Edit1->setFocus();
+
+  connect(Edit1, &QLineEdit::textChanged, this, &TForm6::Edit1Change);
+  connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
+
+  CenterOnScreen(*this);
+  Form6 = this;
+  RegisterForm(FormId::Form6, this);
+}
+
+TForm6::~TForm6() {
+  if (Form6 == this) {
+    Form6 = nullptr;
+    RegisterForm(FormId::Form6, nullptr);
+  }
+}
+
+void TForm6::Edit1Change() {
+  Button1->setEnabled(!Edit1->text().isEmpty());
+}
+
+void TForm6::Button1Click() {
+  table_.SetNewChampionName(Edit1->text().toStdString());
+  hide();
+  Edit1->clear();
+  QWidget* main = FindForm(FormId::Form1);
+  if (main != nullptr) {
+    main->setEnabled(true);
+  }
+  ShowWindow(main);
+  try {
+    table_.RecordChampion(mainWindow_);
+  } catch (const std::exception& error) {
+    ShowFileError(main, error);
+  }
+}
+
+void TForm6::closeEvent(QCloseEvent* event) {
+  // Closing from the desktop would leave the game with no visible window.
+  if (event->spontaneous()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace fifteen
