@@ -7,12 +7,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fifteen)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${FIFTEEN_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fifteen puzzle: slide fifteen tiles into order on a 4x4 board")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the fifteen puzzle: slide fifteen tiles into order on a 4x4 board")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A desktop game of the fifteen puzzle. Shuffle the board and click a tile next to the blank
-cell to slide it there, until the tiles 1 to 15 stand in order. The game counts the moves and
-the tiles on their own cells. An optional time limit of 1 to 15 minutes runs a clock, and the
-ten fastest finishes enter a champions table kept in the file toppop.res.
+    "A desktop game of the fifteen puzzle. Shuffle the board and click a tile
+next to the blank cell to slide it there, until the tiles 1 to 15 stand in
+order. The game counts the moves and the tiles on their own cells. An
+optional time limit of 1 to 15 minutes runs a clock, and the ten fastest
+finishes enter a champions table kept in the file toppop.res.
 
 All texts of the game are in Russian.")
 # The launcher's paths and the package's paths must agree (see cmake/install.cmake).
@@ -24,8 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FIFTEEN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; the fonts the windows are drawn in are no library, so
-# they are named here (forms/fonts.cpp maps the windows' fonts to them).
+# they are named here: forms/fonts.cpp maps the windows' fonts to Liberation and Comfortaa, and
+# DejaVu is the desktop's default face (the menus) on the machines the game is built and tested
+# on; without it a bare system draws the menus in whatever font it has.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core")
 
 include(CPack)
