@@ -3,9 +3,12 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "champions/champions.h"
 #include "champions/cp1251.h"
@@ -19,6 +22,8 @@ namespace {
 constexpr int kPlaces = 10;
 constexpr int kColumnWidths[] = {47, 266, 64};
 constexpr int kRowHeight = 24;
+const QString kHeadings[3] = {QStringLiteral("Место"), QStringLiteral("Имя чемпиона"),
+                              QStringLiteral("Время")};
 
 // The window's own font is "MS Sans Serif" at 5 pixels. That bitmap font never came smaller
 // than 8 points, which is what players saw; a scalable font at 5 pixels would be unreadable.
@@ -27,6 +32,25 @@ QFont SmallestSansSerif(bool bold) {
   font.setPointSize(8);
   font.setBold(bold);
   return font;
+}
+
+// The stand-in for Comic Sans MS runs wider than the original: the grid's text is narrowed
+// (its height kept) until each heading fits its column, as the original's did.
+void CondenseToHeadings(QTableWidget& grid, const QString (&headings)[3]) {
+  const int margins = 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid);
+  QFont font = grid.font();
+  int stretch = 100;
+  for (int column = 0; column < 3; ++column) {
+    const int advance = QFontMetrics(font).horizontalAdvance(headings[column]);
+    const int room = kColumnWidths[column] - margins;
+    if (advance > room) {
+      stretch = std::min(stretch, 100 * room / advance);
+    }
+  }
+  if (stretch < 100) {
+    font.setStretch(stretch);
+    grid.setFont(font);
+  }
 }
 
 QString FromCp1251(const std::string& bytes) {
@@ -48,6 +72,7 @@ TForm2::TForm2(Champions& table)
   grid.setObjectName(QStringLiteral("StringGrid1"));
   grid.setGeometry(10, 5, 383, 276);
   grid.setFont(PixelFont("Comic Sans MS", 13));
+  CondenseToHeadings(grid, kHeadings);
   grid.verticalHeader()->hide();
   QHeaderView& heading = *grid.horizontalHeader();
   heading.setFont(grid.font());
@@ -109,10 +134,8 @@ TForm2::~TForm2() {
 }
 
 void TForm2::FormActivate() {
-  const QString headings[] = {QStringLiteral("Место"), QStringLiteral("Имя чемпиона"),
-                              QStringLiteral("Время")};
   for (int column = 0; column < 3; ++column) {
-    StringGrid1->horizontalHeaderItem(column)->setText(headings[column]);
+    StringGrid1->horizontalHeaderItem(column)->setText(kHeadings[column]);
   }
   const auto& names = table_.ChampionNames();
   const auto& times = table_.ChampionTimes();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <cerrno>
@@ -190,6 +191,13 @@ TEST_F(ResultWindows, ChampionsGridHasTenFixedPlacesUnderAHeading) {
   EXPECT_EQ(grid.columnWidth(1), 266);
   EXPECT_EQ(grid.columnWidth(2), 64);
   EXPECT_EQ(grid.horizontalHeader()->height(), 24);
+  const int margins = 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid);
+  for (int column = 0; column < 3; ++column) {
+    const QString heading = grid.horizontalHeaderItem(column)->text();
+    EXPECT_LE(QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance(heading),
+              grid.columnWidth(column) - margins)
+        << heading.toStdString() << " is cut off";
+  }
   for (int row = 0; row < 10; ++row) {
     EXPECT_EQ(grid.rowHeight(row), 24) << row;
   }
