@@ -11,7 +11,8 @@ LOGIC_DIR := build/logic
 # Debian packages the build, the game and the tests need.
 PACKAGES := cmake g++ make clang-format libgtest-dev libgmock-dev \
             qt6-base-dev fonts-liberation2 fonts-dejavu-core fonts-comfortaa \
-            desktop-file-utils appstream groff-base
+            desktop-file-utils appstream groff-base \
+            clang libclang-rt-14-dev
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 
@@ -55,6 +56,29 @@ test: deps format-check
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-build
+	$(FUZZ_DIR)/fuzz/champions_fuzz -runs=0 fuzz/corpus
+	@mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/fuzz/champions_fuzz $(FUZZ_FLAGS) -max_total_time=30 $(FUZZ_DIR)/corpus fuzz/corpus
+
+# --- Fuzzing the champions file ---
+# The loader under libFuzzer with clang's address and undefined sanitizers. `make test` replays
+# the seed corpus fuzz/corpus and fuzzes for 30 s; `make fuzz` fuzzes for FUZZ_TIME seconds. New
+# inputs go to build/fuzz/corpus, findings to build/fuzz/ (crash-*, timeout-*, oom-*).
+FUZZ_DIR := build/fuzz
+FUZZ_TIME ?= 300
+FUZZ_FLAGS = -max_len=100000 -timeout=10 -rss_limit_mb=512 -print_final_stats=1 \
+             -artifact_prefix=$(FUZZ_DIR)/
+.PHONY: fuzz fuzz-build
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFIFTEEN_FUZZ=ON -DFIFTEEN_WINDOWS=OFF -DFIFTEEN_TESTS=OFF -DFIFTEEN_WERROR=ON
+	cmake --build $(FUZZ_DIR) --target champions_fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/fuzz/champions_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TIME) \
+	  $(FUZZ_DIR)/corpus fuzz/corpus
 
 # --- Benchmarks and the long soak ---
 BENCH_DIR := build/bench

@@ -215,7 +215,8 @@ std::string WithoutControls(std::string text) {
 std::string TableLine(std::string text) {
   text = WithoutControls(std::move(text));
   if (text.size() > kMaxChampionLineBytes) {
-    text.resize(kMaxChampionLineBytes);
+    // A fresh string: one cut in place would keep the memory of the whole text.
+    return text.substr(0, kMaxChampionLineBytes);
   }
   return text;
 }
