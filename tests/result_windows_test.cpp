@@ -326,9 +326,10 @@ TEST_F(ResultWindows, RememberRecordsTheNameAndBringsTheMainWindowBack) {
   EXPECT_EQ(ReadBytes(dir.File()),
             "\xC2\xE0\xF1\xFF\r\n01:57\r\n\xCE\xEB\xFF ?\r\n02:05\r\nPetr\r\n03:10\r\n");
 
-  // The next time the field is empty and "Запомнить" cannot be pressed.
+  // The next time the field is empty, ready for typing, and "Запомнить" cannot be pressed.
   ActivateWindow(form6);
   EXPECT_EQ(form6.Edit1->text(), QString());
+  EXPECT_EQ(QApplication::focusWidget(), form6.Edit1);
   EXPECT_FALSE(form6.Button1->isEnabled());
 }
 
