@@ -1,0 +1,170 @@
+// The main window Form1: the sixteen tile buttons, the two counters, the red message line, the
+// time-control group with its clock line and progress bar, the menu, the game timer and the
+// hidden trigger button. It owns the game and the champions table, turns every click, menu
+// command and tick into a call of the game, and shows what the game writes back.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+#include "champions/champions.h"
+#include "puzzle/game.h"
+#include "puzzle/game_window.h"
+
+class QCloseEvent;
+class QAction;
+class QEvent;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace fifteen {
+
+// The client area below the menu bar: its width, and its height without and with the
+// time-control group.
+inline constexpr int kBoardWindowWidth = 313;
+inline constexpr int kBoardWindowHeight = 264;
+inline constexpr int kTimedBoardWindowHeight = 337;
+
+// The help files of the "Помощь" menu, opened only, never read.
+inline constexpr const char* kRulesHelpFile = "help_1.hlp";     // "Правила игры"
+inline constexpr const char* kAuthorHelpFile = "help_2.hlp";    // "Об авторе"
+inline constexpr const char* kProgramHelpFile = "help_3.hlp";   // "О программе"
+inline constexpr const char* kWhatsNewHelpFile = "help_4.hlp";  // "Что нового?"
+
+// The first of `dirs` that holds a file `name` (a bare file name), as a full path; an empty
+// string when none does.
+QString FindHelpFile(const QString& name, const QStringList& dirs);
+
+// Opens a found help file with the desktop's handler; false when no handler took it.
+using HelpOpener = std::function<bool(const QString& path)>;
+
+class TForm1 : public QMainWindow, public GameWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  Game& GameLogic() { return game_; }
+  Champions& ChampionTable() { return champions_; }
+
+  // --- What the game writes ---
+  void ShowTileButton(int number, std::string_view caption, bool visible) override;
+  void SetLabelText(LabelId label, std::string_view text) override;
+  void SetTimeControlVisible(bool visible) override;
+  void ProgressBarChanged(const ProgressBar& bar) override;
+  void TimerChanged(const Timer& timer) override;
+  void SetButton17Enabled(bool enabled) override;
+  void ClickButton17() override;
+  // Shows a hidden window in front, active; leaves a visible one as it is. A window that does
+  // not exist (yet) is not shown.
+  void SetFormVisible(FormId form, bool visible) override;
+
+  // --- Handlers ---
+  // The window is being created: the board is locked (the game starts so) and the champions
+  // are loaded; a file error is shown and start-up goes on.
+  void FormCreate();
+  void N2Click();   // "Перемешать"
+  void N10Click();  // "Чемпионы"
+  void N3Click();   // "Выход": the clock stops and the application ends, no question asked
+  void N8Click();   // "Время игры"
+  void N6Click();   // "Правила игры"
+  void N5Click();   // "Об авторе"
+  void N9Click();   // "О программе"
+  void N11Click();  // "Что нового?"
+  // The champion's name is asked for in Form6; the main window is hidden meanwhile.
+  void Button17Click();
+  void Timer2Timer();
+
+  // --- Help ---
+  // The help file the help keys refer to: set by each "Помощь" item, empty before the first.
+  const QString& HelpFile() const { return helpFile_; }
+  void SetHelpFile(const QString& name) { helpFile_ = name; }
+  // Asks for the contents page of the help file, or for one of its topics (F1 on Button1). A
+  // help file has no viewer here: the file is opened with the desktop's handler if it is
+  // found in the working directory or the program's directory; otherwise a message names it.
+  // Before any help file was chosen nothing happens.
+  void HelpContents();
+  void HelpContext(int topic);
+  // Replaces the desktop's handler (tests).
+  void SetHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
+  // The message about a help file that could not be opened; null until the first one.
+  QMessageBox* HelpMessage() const { return helpMessage_; }
+
+  // Tile button `number`, 1 to 16.
+  QPushButton* TileButton(int number) const;
+
+  // The controls, by their design names.
+  QLabel* Label99;
+  QFrame* Bevel2;
+  QFrame* Bevel1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QPushButton* Button6;
+  QPushButton* Button7;
+  QPushButton* Button8;
+  QPushButton* Button9;
+  QPushButton* Button10;
+  QPushButton* Button11;
+  QPushButton* Button12;
+  QPushButton* Button13;
+  QPushButton* Button14;
+  QPushButton* Button15;
+  QPushButton* Button16;
+  QPushButton* Button17;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QGroupBox* GroupBox1;
+  QLabel* Label5;
+  QProgressBar* ProgressBar1;
+  QMenuBar* MainMenu1;
+  QMenu* N1;  // "Игра"
+  QAction* N2;
+  QAction* N10;
+  QAction* N3;
+  QMenu* N7;  // "Настройки"
+  QAction* N8;
+  QMenu* N4;  // "Помощь"
+  QAction* N6;
+  QAction* N5;
+  QAction* N9;
+  QAction* N11;
+  QTimer* Timer2;
+
+ protected:
+  // FormClose: the close box ends the application as "Выход" does.
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void OpenHelp();
+  void ShowHelpMessage(const QString& text);
+  void EndApplication();
+
+  std::array<QPushButton*, kCells> tiles_{};
+  QWidget* clientArea_ = nullptr;
+  Champions champions_;
+  Game game_;
+  QString helpFile_;
+  HelpOpener helpOpener_;
+  QMessageBox* helpMessage_ = nullptr;
+};
+
+}  // namespace fifteen
