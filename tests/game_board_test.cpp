@@ -1,0 +1,478 @@
+// The main window on real widgets: its controls, the menu, the tiles, the clock, the exit and
+// help. The rules behind them are the logic's and are tested there; this checks the wiring.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
+
+#include "fixtures/board_text.h"
+#include "fixtures/game_windows.h"
+#include "forms/forms.h"
+
+namespace fifteen {
+namespace {
+
+using testing::BoardFromText;
+using testing::BoardToText;
+
+class MainWindow : public testing::GameWindows {};
+
+TEST_F(MainWindow, OpensWithEveryControlInItsPlace) {
+  struct Place {
+    const char* name;
+    QRect geometry;
+    bool visible;
+  };
+  const Place places[] = {
+      {"Label99", {0, 0, 297, 17}, true},          {"Bevel2", {0, 0, 313, 1}, true},
+      {"Bevel1", {56, 16, 201, 201}, true},        {"Button1", {64, 24, 41, 41}, true},
+      {"Button4", {208, 24, 41, 41}, true},        {"Button6", {112, 72, 41, 41}, true},
+      {"Button11", {160, 120, 41, 41}, true},      {"Button13", {64, 168, 41, 41}, true},
+      {"Button16", {208, 168, 41, 41}, false},     {"Button17", {280, 24, 17, 17}, false},
+      {"GroupBox1", {8, 272, 297, 65}, false},     {"Label5", {8, 40, 281, 16}, false},
+      {"ProgressBar1", {16, 288, 281, 17}, false},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.name);
+    const auto* control = form1->findChild<QWidget*>(QString::fromLatin1(p.name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->geometry(), p.geometry);
+    EXPECT_EQ(control->isVisibleTo(form1.get()), p.visible);
+  }
+  for (const char* name : {"Label1", "Label2", "Label3", "Label4", "MainMenu1", "Timer2", "N1",
+                           "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10", "N11"}) {
+    EXPECT_NE(form1->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+  }
+  EXPECT_EQ(form1->Label2->pos(), QPoint(280, 224));
+  EXPECT_EQ(form1->Label3->pos(), QPoint(16, 248));
+  EXPECT_FALSE(form1->Button17->isEnabled());
+  EXPECT_FALSE(form1->ProgressBar1->isEnabled());
+  EXPECT_EQ(form1->ProgressBar1->maximum(), 100);
+}
+
+TEST_F(MainWindow, StartsLockedLookingSolvedWithEmptyTexts) {
+  EXPECT_EQ(form1->windowTitle(), QStringLiteral("Игра  << Пятнадцать >>"));
+  EXPECT_EQ(ShownBoard(), "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 .");
+  EXPECT_EQ(form1->Button16->text(), QStringLiteral("16"));
+  for (const QLabel* label : {form1->Label1, form1->Label2, form1->Label3, form1->Label4,
+                              form1->Label5, form1->Label99}) {
+    EXPECT_EQ(Text(label), "") << label->objectName().toStdString();
+  }
+  EXPECT_EQ(form1->centralWidget()->size(), QSize(313, 264));
+  EXPECT_EQ(ClientHeight(), 264);
+  EXPECT_EQ(form1->width(), 313);
+  EXPECT_FALSE(form1->Timer2->isActive());
+  EXPECT_EQ(form1->Timer2->timerType(), Qt::PreciseTimer);
+  EXPECT_EQ(form1->focusWidget(), form1->Button1);
+
+  // The board is locked until the first new game: clicks change nothing, not even the message.
+  Click(form1->Button12);
+  Click(form1->Button15);
+  EXPECT_EQ(ShownBoard(), "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 .");
+  EXPECT_EQ(Text(form1->Label99), "");
+  EXPECT_EQ(Text(form1->Label2), "");
+}
+
+TEST_F(MainWindow, FixedBorderWithSystemMenuAndCloseBoxOnly) {
+  const Qt::WindowFlags flags = form1->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form1->minimumSize(), form1->maximumSize());
+  EXPECT_FALSE(form1->windowIcon().isNull());
+  EXPECT_EQ(form1->windowIcon().availableSizes().value(0), QSize(32, 32));
+}
+
+TEST_F(MainWindow, FontsAreTheSubstitutesWithCyrillic) {
+  struct Case {
+    const QWidget* control;
+    const char* family;
+    int pixels;
+    bool bold;
+  };
+  const Case cases[] = {
+      {form1->Label99, "Liberation Serif", 16, true},
+      {form1->Button7, "Liberation Sans", 13, true},
+      {form1->Label3, "Liberation Sans", 13, true},
+      {form1->Label5, "Liberation Sans", 13, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    const QFontInfo font(c.control->font());
+    EXPECT_EQ(font.family(), QString::fromLatin1(c.family));
+    EXPECT_EQ(font.pixelSize(), c.pixels);
+    EXPECT_EQ(font.bold(), c.bold);
+  }
+  EXPECT_EQ(form1->Label99->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(form1->Label5->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  // The menus keep the desktop's plain face.
+  EXPECT_FALSE(form1->MainMenu1->font().bold());
+}
+
+TEST_F(MainWindow, ShuffleStartsAGameTheButtonsShow) {
+  form1->N2->trigger();
+  EXPECT_EQ(Text(form1->Label1), "Количество ходов :");
+  EXPECT_EQ(Text(form1->Label2), "0");
+  EXPECT_EQ(Text(form1->Label3), "Количество фишек на своих местах :");
+  EXPECT_EQ(Text(form1->Label4), "0");
+  EXPECT_EQ(ShownBoard(), BoardToText(form1->GameLogic().State().Board));
+  EXPECT_FALSE(form1->GameLogic().State().GameOver);
+  // The counters grow to the right from where they stand.
+  EXPECT_EQ(form1->Label2->pos(), QPoint(280, 224));
+  EXPECT_GT(form1->Label3->width(), 0);
+  EXPECT_LE(form1->Label3->geometry().right(), 280) << "the caption runs into the counter";
+}
+
+TEST_F(MainWindow, ClicksMoveTilesCountAndRefuse) {
+  form1->N2->trigger();
+  form1->GameLogic().LayBoard(
+      BoardFromText(" 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13  . 14 15"));
+  ASSERT_EQ(ShownBoard(), "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 . 14 15");
+  struct Step {
+    int button;
+    const char* board;
+    const char* moves;
+    const char* inPlace;
+    const char* message;
+  };
+  const Step steps[] = {
+      {1, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 . 14 15", "0", "0", "Переставить нельзя !!!"},
+      {15, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15", "1", "14", ""},
+      {11, "1 2 3 4 / 5 6 7 8 / 9 10 . 12 / 13 14 11 15", "2", "13", ""},
+      {13, "1 2 3 4 / 5 6 7 8 / 9 10 . 12 / 13 14 11 15", "2", "13", "Переставить нельзя !!!"},
+      {15, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15", "3", "14", ""},
+      {16, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 .", "4", "15", "Игра закончена !!!"},
+      {15, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 .", "4", "15", "Игра закончена !!!"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << "Button" << s.button);
+    Click(form1->TileButton(s.button));
+    EXPECT_EQ(ShownBoard(), s.board);
+    EXPECT_EQ(Text(form1->Label2), s.moves);
+    EXPECT_EQ(Text(form1->Label4), s.inPlace);
+    EXPECT_EQ(Text(form1->Label99), s.message);
+  }
+}
+
+TEST_F(MainWindow, TheKeyboardPressesTheTileWithTheFocus) {
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    form1->N2->trigger();
+    form1->GameLogic().LayBoard(
+        BoardFromText(" 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15"));
+    form1->Button16->setFocus();
+    QTest::keyClick(form1->Button16, key);
+    EXPECT_EQ(ShownBoard(), "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 .");
+    EXPECT_EQ(Text(form1->Label2), "1");
+  }
+}
+
+TEST_F(MainWindow, TheTabKeyVisitsOnlyTheVisibleTilesInOrder) {
+  form1->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+  form1->N2->trigger();
+  form1->GameLogic().LayBoard(
+      BoardFromText(" 1  2  3  4 /  5  .  7  8 /  9 10 11 12 / 13 14 15  6"));
+  form1->Button5->setFocus();
+  QTest::keyClick(form1->Button5, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form1->Button7) << "the hidden Button6 is skipped";
+  form1->Button15->setFocus();
+  QTest::keyClick(form1->Button15, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form1->Button16);
+}
+
+// A timed game of one minute, driven tick by tick.
+class TimedGame : public MainWindow {
+ protected:
+  TimedGame() {
+    form1->GameLogic().ApplySettings(true, 0);
+    form1->GameLogic().LayBoard(
+        BoardFromText(" 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15"));
+  }
+  void Tick(int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      form1->Timer2Timer();
+    }
+  }
+};
+
+TEST_F(TimedGame, TheRealTimerDrivesTheClock) {
+  EXPECT_TRUE(form1->Timer2->isActive());
+  EXPECT_EQ(form1->Timer2->interval(), kTickInterval);
+  // A shorter period, so that the test need not wait a game second.
+  form1->Timer2->start(1);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form1->Label5->text().isEmpty(); }, 2000));
+  form1->Timer2->stop();
+  EXPECT_GE(form1->ProgressBar1->value(), 1);
+}
+
+TEST_F(TimedGame, TicksFillTheBarAndTheTimeRunsOut) {
+  struct Step {
+    int ticks;  // ticks since the game began
+    const char* clock;
+    int bar;
+    const char* message;
+    bool running;
+  };
+  const Step steps[] = {
+      {1, " 1 секунда", 1, "", true},
+      {2, " 2 секунды", 2, "", true},
+      {59, " 59 секунд", 59, "", true},
+      {60, "1 минута", 60, "Ваше время истекло", false},
+  };
+  int done = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.ticks);
+    Tick(s.ticks - done);
+    done = s.ticks;
+    EXPECT_EQ(Text(form1->Label5), s.clock);
+    EXPECT_EQ(form1->ProgressBar1->value(), s.bar);
+    EXPECT_EQ(form1->ProgressBar1->maximum(), 60);
+    EXPECT_EQ(Text(form1->Label99), s.message);
+    EXPECT_EQ(form1->Timer2->isActive(), s.running);
+  }
+  Click(form1->Button16);
+  EXPECT_EQ(ShownBoard(), "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15") << "locked";
+}
+
+TEST_F(TimedGame, ShuffleRestartsTheClockForAFullPeriod) {
+  Tick(5);
+  QTest::qWait(200);
+  form1->N2->trigger();
+  EXPECT_EQ(Text(form1->Label5), "");
+  EXPECT_EQ(form1->ProgressBar1->value(), 0);
+  EXPECT_TRUE(form1->Timer2->isActive());
+  EXPECT_GT(form1->Timer2->remainingTime(), kTickInterval - 100);
+}
+
+TEST_F(TimedGame, ASolvedGameIsJudgedAtTheNextTickAndAsksForTheName) {
+  QWidget nameEntry;
+  RegisterForm(FormId::Form6, &nameEntry);
+  Click(form1->Button16);
+  EXPECT_EQ(Text(form1->Label99), "Игра закончена !!!");
+  EXPECT_EQ(Text(form1->Label5), "") << "the clock line changes only at the next tick";
+  Tick();
+  RegisterForm(FormId::Form6, nullptr);
+  EXPECT_EQ(Text(form1->Label5), "Время игры  1 секунда");
+  EXPECT_FALSE(form1->Timer2->isActive());
+  EXPECT_EQ(form1->ChampionTable().ChampionTimes()[0], "00:01");
+  // An empty table takes any time: Button17 is enabled and clicked, and stays hidden.
+  EXPECT_TRUE(form1->Button17->isEnabled());
+  EXPECT_FALSE(form1->Button17->isVisible());
+  EXPECT_FALSE(form1->isVisible());
+  EXPECT_TRUE(nameEntry.isVisible());
+}
+
+TEST_F(MainWindow, Button17IsPressedOnlyWhileEnabled) {
+  QWidget nameEntry;
+  RegisterForm(FormId::Form6, &nameEntry);
+  form1->ClickButton17();
+  EXPECT_TRUE(form1->isVisible()) << "a disabled Button17 does nothing";
+  form1->SetButton17Enabled(true);
+  form1->ClickButton17();
+  RegisterForm(FormId::Form6, nullptr);
+  EXPECT_FALSE(form1->isVisible());
+  EXPECT_TRUE(nameEntry.isVisible());
+}
+
+TEST_F(MainWindow, WindowsAreShownInFrontAndHidden) {
+  QWidget champions;
+  RegisterForm(FormId::Form2, &champions);
+  form1->SetFormVisible(FormId::Form2, true);
+  EXPECT_TRUE(champions.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &champions; }));
+  form1->SetFormVisible(FormId::Form2, false);
+  EXPECT_FALSE(champions.isVisible());
+  form1->N10->trigger();
+  EXPECT_TRUE(champions.isVisible());
+  RegisterForm(FormId::Form2, nullptr);
+  // A window that does not exist is simply not shown.
+  form1->SetFormVisible(FormId::Form3, true);
+  form1->N10->trigger();
+}
+
+TEST_F(MainWindow, TimeSettingsLockTheBoardAndStopTheClock) {
+  form1->GameLogic().ApplySettings(true, 2);
+  ASSERT_TRUE(form1->Timer2->isActive());
+  form1->N8->trigger();
+  EXPECT_TRUE(form4->isVisible());
+  EXPECT_FALSE(form1->Timer2->isActive());
+  const std::string board = ShownBoard();
+  Click(form1->Button1);
+  Click(form1->Button2);
+  EXPECT_EQ(ShownBoard(), board);
+}
+
+// Runs the application's message loop as main() does, until something ends it; a loop still
+// running after five seconds ends with 99.
+int RunMessageLoop() {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(5000);
+  return QApplication::exec();
+}
+
+TEST_F(MainWindow, CloseBoxAndExitStopTheClockAndEndTheApplication) {
+  // Only the game ends itself; not the last window closing.
+  QApplication::setQuitOnLastWindowClosed(false);
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> leave;
+  };
+  const Case cases[] = {
+      {"close box", [](TForm1& form) { form.close(); }},
+      {"Выход", [](TForm1& form) { form.N3->trigger(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form1->show();
+    form1->GameLogic().ApplySettings(true, 0);
+    ASSERT_TRUE(form1->Timer2->isActive());
+    QTimer::singleShot(0, [this, &c] { c.leave(*form1); });
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_FALSE(form1->Timer2->isActive());
+    EXPECT_FALSE(form1->GameLogic().State().Timer2.Enabled);
+  }
+}
+
+TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
+  QTemporaryDir scratch;
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(scratch.path());
+  // A directory in place of the file: it can be neither read nor created.
+  std::filesystem::create_directory("toppop.res");
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->windowTitle() + "|" + box->text();
+      box->accept();
+    }
+  });
+  {
+    TForm1 form;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка|"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("toppop.res"))) << shown.toStdString();
+    EXPECT_EQ(form.ChampionTable().ChampionCount(), 0);
+    EXPECT_TRUE(form.GameLogic().State().GameOver);
+    form.N2->trigger();
+    EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
+  }
+  QDir::setCurrent(previous);
+}
+
+// --- Help ---
+
+TEST(FindHelpFile, TheWorkingDirectoryFirstThenTheProgramsDirectory) {
+  QTemporaryDir working;
+  QTemporaryDir program;
+  const auto put = [](const QTemporaryDir& dir) {
+    QFile file(dir.filePath("help_1.hlp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  const QStringList dirs = {working.path(), program.path()};
+  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), QString());
+  put(program);
+  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), program.filePath("help_1.hlp"));
+  put(working);
+  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), working.filePath("help_1.hlp"));
+  EXPECT_EQ(FindHelpFile("help_2.hlp", dirs), QString());
+  // A directory of that name is no help file.
+  QDir(working.path()).mkdir("help_2.hlp");
+  EXPECT_EQ(FindHelpFile("help_2.hlp", dirs), QString());
+}
+
+class Help : public MainWindow {
+ protected:
+  void PutHelpFile(const char* name) {
+    QFile file(ScratchPath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  bool MessageShown() const {
+    return form1->HelpMessage() != nullptr && form1->HelpMessage()->isVisible();
+  }
+  void F1OnButton1() { QTest::keyClick(form1->Button1, Qt::Key_F1); }
+};
+
+TEST_F(Help, EachItemOpensItsFileOrNamesTheMissingOne) {
+  struct Case {
+    QAction* item;
+    const char* file;
+  };
+  const Case cases[] = {
+      {form1->N6, "help_1.hlp"},
+      {form1->N5, "help_2.hlp"},
+      {form1->N9, "help_3.hlp"},
+      {form1->N11, "help_4.hlp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = QString::fromLatin1(c.file);
+    c.item->trigger();
+    EXPECT_EQ(form1->HelpFile(), file);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_TRUE(MessageShown());
+    EXPECT_TRUE(form1->HelpMessage()->text().contains(file));
+    form1->HelpMessage()->hide();
+
+    PutHelpFile(c.file);
+    c.item->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], ScratchPath(file));
+    EXPECT_FALSE(MessageShown());
+    opened.clear();
+  }
+}
+
+TEST_F(Help, AFileNoHandlerTakesIsReported) {
+  PutHelpFile("help_3.hlp");
+  openSucceeds = false;
+  form1->N9->trigger();
+  EXPECT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(MessageShown());
+  EXPECT_TRUE(form1->HelpMessage()->text().contains("help_3.hlp"));
+}
+
+TEST_F(Help, F1OnButton1AsksForTheFileChosenLast) {
+  PutHelpFile("help_2.hlp");
+  form1->Button1->setFocus();
+  F1OnButton1();
+  EXPECT_TRUE(opened.empty()) << "no help file chosen yet";
+  EXPECT_FALSE(MessageShown());
+
+  form1->N5->trigger();
+  opened.clear();
+  F1OnButton1();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], ScratchPath("help_2.hlp"));
+  // Only Button1 carries a help topic.
+  QTest::keyClick(form1->Button2, Qt::Key_F1);
+  EXPECT_EQ(opened.size(), 1u);
+
+  form1->N11->trigger();  // missing
+  form1->HelpMessage()->hide();
+  F1OnButton1();
+  EXPECT_TRUE(MessageShown());
+  EXPECT_TRUE(form1->HelpMessage()->text().contains("help_4.hlp"));
+}
+
+TEST_F(Help, TheGameGoesOnUntouched) {
+  form1->N2->trigger();
+  const std::string board = ShownBoard();
+  form1->N6->trigger();
+  EXPECT_TRUE(MessageShown());
+  EXPECT_EQ(ShownBoard(), board);
+  EXPECT_FALSE(form1->GameLogic().State().GameOver);
+}
+
+}  // namespace
+}  // namespace fifteen
