@@ -99,9 +99,9 @@ bench: deps
 	@ours="" ref="-r bare"; \
 	 [ -x $(BENCH_DIR)/app/fifteen ] && ours="ours=$(CURDIR)/$(BENCH_DIR)/app/fifteen" ref="-r ours"; \
 	 [ -n "$$ours" ] || echo "start-up: no game window yet; the peers and the bare window only"; \
-	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref -b bare -e NO_AT_BRIDGE=1 $$ours \
+	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref -b bare -q qt_text -e NO_AT_BRIDGE=1 $$ours \
 	   sgt=/usr/games/sgt-fifteen taquin=/usr/games/gnome-taquin \
-	   bare=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt
+	   bare=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt "qt_text=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt --text"
 
 # The soak's full million events (`make test` runs a short walk); FIFTEEN_SOAK_SEED replays one.
 soak: deps

@@ -2,7 +2,7 @@
 // measured for several programs round-robin in one run so that machine noise hits all alike.
 //
 //   startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF] [-b BARE] [-k]
-//           [-e VAR=VALUE]... LABEL=COMMAND...
+//           [-q LABEL]... [-e VAR=VALUE]... LABEL=COMMAND...
 //
 // Each run gets its own Xvfb (a free display, from -displayfd) and its own session D-Bus
 // (dbus-daemon --session, as dbus-run-session would start it), a private HOME, runtime dir and
@@ -15,7 +15,8 @@
 //   cpu    its user + system time at that moment.
 // The window's _NET_WM_PID is checked against the spawned process.
 // COMMAND is split on blanks. REF (default: the first label) is compared with every other
-// program; BARE names the toolkit's bare window, the others are the peers. -k keeps going when a
+// program; BARE names the toolkit's bare window, -q names further references that are no peers
+// (shown in the ratios only), and the rest are the peers. -k keeps going when a
 // run fails (it is reported and left out of the medians). -e sets a variable for every program.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -81,6 +82,7 @@ struct Options {
   int timeoutMs = 20000;
   std::string ref;
   std::string bare;
+  std::vector<std::string> references;
   bool keepGoing = false;
   std::vector<std::string> env;
   std::vector<Program> programs;
@@ -98,14 +100,14 @@ std::vector<std::string> Split(const std::string& text) {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF] "
-               "[-b BARE] [-k] [-e VAR=VALUE]... LABEL=COMMAND...\n");
+               "[-b BARE] [-k] [-q LABEL]... [-e VAR=VALUE]... LABEL=COMMAND...\n");
   std::exit(2);
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
   int c = 0;
-  while ((c = getopt(argc, argv, "n:w:s:t:r:b:ke:")) != -1) {
+  while ((c = getopt(argc, argv, "n:w:s:t:r:b:ke:q:")) != -1) {
     switch (c) {
       case 'n':
         o.runs = std::atoi(optarg);
@@ -127,6 +129,9 @@ Options ParseOptions(int argc, char** argv) {
         break;
       case 'k':
         o.keepGoing = true;
+        break;
+      case 'q':
+        o.references.push_back(optarg);
         break;
       case 'e':
         o.env.push_back(optarg);
@@ -708,6 +713,9 @@ int main(int argc, char** argv) {
                 ratio(ref->map, row.map), ratio(ref->paint, row.paint), ratio(ref->rss, row.rss));
     if (row.label == o.bare) {
       bare = &row;
+      continue;
+    }
+    if (std::find(o.references.begin(), o.references.end(), row.label) != o.references.end()) {
       continue;
     }
     if (fastestPeer == nullptr || row.paint.median < fastestPeer->paint.median) {
