@@ -90,7 +90,7 @@ if [ -z "$deb" ]; then
   step "fresh clone of $repo at $(git -C "$repo" rev-parse --short HEAD)"
   git clone --quiet --no-hardlinks "$repo" "$work/src"
   step "make package"
-  if ! make -C "$work/src" package 2>&1 | tee "$log/package.txt"; then
+  if ! make --no-print-directory -C "$work/src" package 2>&1 | tee "$log/package.txt"; then
     fail "make package failed (log: $log/package.txt)"
   fi
   deb=$(sed -n 's/^Package: //p' "$log/package.txt" | tail -n 1)
