@@ -32,11 +32,17 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The game plays in the current directory, where it keeps its champions file toppop.res.
 run: build
-	@if [ ! -x $(RELEASE_DIR)/app/fifteen ]; then \
-	  echo "There is no game window yet: only the game logic is built (see make test)." >&2; exit 1; \
-	fi
 	$(RELEASE_DIR)/app/fifteen
+
+# Pictures of the windows in docs/screenshots/, taken from the release build on a private X
+# server (tools/screenshots.sh says how).
+SCREENSHOT_TOOLS := xvfb xdotool imagemagick x11-utils
+.PHONY: screenshots
+screenshots: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_TOOLS)"
+	tools/screenshots.sh $(RELEASE_DIR)/app/fifteen
 
 format:
 	clang-format -i $(SOURCES)

@@ -234,10 +234,17 @@ void TForm1::CreateControls() {
 
   GroupBox1 = new QGroupBox(QStringLiteral("Контроль времени"), clientArea_);
   place(GroupBox1, "GroupBox1", 8, 272, 297, 65);
+  // The caption sits in the frame's top line, so that the bar below it lies inside the frame.
+  // A style sheet no longer hands the window's font down: the group and its clock line name it.
+  GroupBox1->setFont(PixelFont("System", 13, true));
+  GroupBox1->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 2px groove palette(mid); margin-top: 7px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }"));
   GroupBox1->hide();
 
   Label5 = new QLabel(GroupBox1);
   place(Label5, "Label5", 8, 40, 281, 16);
+  Label5->setFont(PixelFont("System", 13, true));
   Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   SetTextColour(*Label5, Qt::blue);
 

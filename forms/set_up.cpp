@@ -53,6 +53,10 @@ TForm4::TForm4() {
   RadioGroup1 = new QGroupBox(QStringLiteral("Настройки времени"), this);
   place(RadioGroup1, "RadioGroup1", 8, 8, 153, 105);
   RadioGroup1->setFont(PixelFont("MS Sans Serif", 11, true));
+  // The caption sits in the frame's top line.
+  RadioGroup1->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }"));
 
   RadioButton1 = new QRadioButton(QStringLiteral("Без учёта времени"), this);
   place(RadioButton1, "RadioButton1", 16, 32, 129, 17);

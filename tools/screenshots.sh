@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Pictures of the game's windows as a player sees them. The game runs on a private X server with
+# no window manager (so the pictures show the client areas with their menus, without title
+# bars), xdotool drives it through its menus and controls as a player would, and every window is
+# saved as a PNG.
+#
+#   tools/screenshots.sh [PROGRAM]        PROGRAM defaults to build/release/app/fifteen
+#
+#   SCREENSHOT_DISPLAY   X display number of the private server (default 91)
+#   SCREENSHOT_DIR       where the pictures go (default docs/screenshots)
+#
+# Needs Xvfb, xdotool, ImageMagick (import, convert) and xdpyinfo (x11-utils). The game plays in a
+# scratch directory, so the champions file of the working tree is not touched.
+#
+# Adding a window: write a function shot_<name> (open the window, call save_window or
+# save_region, close it again so the next shot starts from the plain main window) and add
+# <name> to SHOTS at the end of this file.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PROGRAM=$(readlink -f "${1:-$ROOT/build/release/app/fifteen}")
+OUT=${SCREENSHOT_DIR:-$ROOT/docs/screenshots}
+DISPLAY_NUMBER=${SCREENSHOT_DISPLAY:-91}
+MAIN_TITLE='Игра  << Пятнадцать >>'
+
+[ -x "$PROGRAM" ] || { echo "no game at $PROGRAM (make build first)" >&2; exit 1; }
+for tool in Xvfb xdotool import convert xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+mkdir -p "$OUT"
+
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/fifteen-shots.XXXXXX")
+XVFB_PID="" GAME_PID=""
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+export DISPLAY=":$DISPLAY_NUMBER"
+if xdpyinfo >/dev/null 2>&1; then
+  echo "display $DISPLAY is taken; choose another with SCREENSHOT_DISPLAY" >&2
+  exit 1
+fi
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >"$SCRATCH/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat "$SCRATCH/xvfb.log" >&2; exit 1; }
+
+# --- Driving the game ---
+
+# The id of the visible window with this exact title; waits up to five seconds for it.
+window_of() {
+  local id=""
+  for _ in $(seq 50); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "no window \"$1\"" >&2
+  return 1
+}
+
+# Lets the game repaint after an event.
+settle() { sleep "${1:-0.4}"; }
+
+# A click at (x, y) inside a window.
+click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; settle; }
+
+# Keys to whatever has the keyboard (a popup menu, the window under the pointer).
+keys() { xdotool key --delay 60 "$@"; settle; }
+
+# Opens the menu whose title lies at x in the main window's menu bar and picks its n-th item.
+MENU_GAME=25 MENU_SETTINGS=90 MENU_HELP=170
+menu_item() {
+  local main
+  main=$(window_of "$MAIN_TITLE")
+  click_in "$main" "$1" 9
+  local downs=()
+  for _ in $(seq "$2"); do downs+=(Down); done
+  keys "${downs[@]}" Return
+}
+
+# The main window's client area starts below its menu bar.
+menu_bar_height() {
+  local main
+  main=$(window_of "$MAIN_TITLE")
+  echo $(($(xwininfo -id "$main" | sed -n 's/.*Height: //p') - ${1:-264}))
+}
+
+save_window() {  # title file
+  local id
+  id=$(window_of "$1")
+  import -window "$id" "$OUT/$2"
+  echo "saved $2"
+}
+
+# A region of the screen around a window: for popup menus and lists, which are windows of
+# their own.
+save_region() {  # title width height file
+  local id x y
+  id=$(window_of "$1")
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  x=$X y=$Y
+  import -window root -crop "$2x$3+$x+$y" +repage "$OUT/$4"
+  echo "saved $4"
+}
+
+# --- The shots ---
+
+shot_start() {
+  save_window "$MAIN_TITLE" form1_start.png
+}
+
+shot_game_menu() {
+  click_in "$(window_of "$MAIN_TITLE")" $MENU_GAME 9
+  save_region "$MAIN_TITLE" 313 120 form1_menu_game.png
+  keys Escape Escape
+}
+
+shot_game() {
+  menu_item $MENU_GAME 1  # "Перемешать"
+  local main bar
+  main=$(window_of "$MAIN_TITLE")
+  bar=$(menu_bar_height)
+  # Two tiles of the top row: next to the blank or not, the counters and the message line show.
+  click_in "$main" 84 $((bar + 44))
+  click_in "$main" 228 $((bar + 44))
+  save_window "$MAIN_TITLE" form1.png
+}
+
+shot_settings() {
+  click_in "$(window_of "$MAIN_TITLE")" $MENU_SETTINGS 9
+  save_region "$MAIN_TITLE" 313 80 form1_menu_settings.png
+  keys Down Return  # "Время игры"
+  save_window "Настройки игры" form4.png
+  local form4
+  form4=$(window_of "Настройки игры")
+  click_in "$form4" 22 64  # "Выбрать время игры"
+  save_window "Настройки игры" form4_timed.png
+  click_in "$form4" 112 90  # the list's arrow
+  save_region "Настройки игры" 168 208 form4_list.png
+  keys Return               # "1 минута"
+  click_in "$form4" 80 132  # "OK"
+  settle 4.2                # four ticks of the clock
+  save_window "$MAIN_TITLE" form1_timed.png
+}
+
+shot_time_up() {
+  menu_item $MENU_SETTINGS 1
+  local form4
+  form4=$(window_of "Настройки игры")
+  # A typed text that is none of the entries: a limit of 0, over at the first tick.
+  click_in "$form4" 70 90
+  keys ctrl+a x
+  click_in "$form4" 80 132
+  settle 1.5
+  save_window "$MAIN_TITLE" form1_time_up.png
+  # Back to untimed play, so that the next shots start from the plain main window.
+  menu_item $MENU_SETTINGS 1
+  form4=$(window_of "Настройки игры")
+  click_in "$form4" 22 40  # "Без учёта времени"
+  click_in "$form4" 80 132
+}
+
+shot_help() {
+  click_in "$(window_of "$MAIN_TITLE")" $MENU_HELP 9
+  save_region "$MAIN_TITLE" 313 120 form1_menu_help.png
+  keys Down Return  # "Правила игры": there is no help_1.hlp in the scratch directory
+  save_window "Справка" help_missing.png
+  keys Return
+}
+
+# The last act: "Выход" must end the game.
+leave_game() {
+  menu_item $MENU_GAME 3
+  for _ in $(seq 30); do
+    kill -0 "$GAME_PID" 2>/dev/null || { wait "$GAME_PID" || true; GAME_PID=""; echo "the game ended by \"Выход\""; return 0; }
+    sleep 0.1
+  done
+  echo "the game is still running after \"Выход\"" >&2
+  return 1
+}
+
+SHOTS=(start game_menu game settings time_up help)
+
+(cd "$SCRATCH" && exec "$PROGRAM") >"$SCRATCH/game.log" 2>&1 &
+GAME_PID=$!
+window_of "$MAIN_TITLE" >/dev/null
+settle 0.5
+for shot in "${SHOTS[@]}"; do
+  "shot_$shot"
+done
+leave_game
