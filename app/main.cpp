@@ -4,9 +4,13 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "forms/error.h"
 #include "forms/fonts.h"
 #include "forms/game_board.h"
+#include "forms/lose_dialog.h"
 #include "forms/set_up.h"
+#include "forms/top.h"
+#include "forms/win_dialog.h"
 
 namespace {
 #include "app/icons/fifteen.xpm"
@@ -23,6 +27,10 @@ int main(int argc, char** argv) {
   fifteen::TForm1 form1;
   fifteen::TForm4 form4;
   // --- The result windows, in the order Form2, Form6, Form5, Form3 ---
+  fifteen::TForm2 form2(form1.ChampionTable());
+  fifteen::TForm6 form6(form1.ChampionTable(), form1);
+  fifteen::TForm5 form5;
+  fifteen::TForm3 form3(form1.ChampionTable());
   // --- end of the result windows ---
 
   form1.show();

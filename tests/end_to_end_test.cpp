@@ -1,0 +1,204 @@
+// Whole games through the real six windows, in a scratch working directory: a timed game is set
+// up in the settings window, laid one move from solved, finished with a click and judged on the
+// next tick; then the player answers the result window that opens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/board_text.h"
+#include "fixtures/window_driving.h"
+#include "forms/error.h"
+#include "forms/game_board.h"
+#include "forms/lose_dialog.h"
+#include "forms/set_up.h"
+#include "forms/top.h"
+#include "forms/win_dialog.h"
+
+namespace fifteen {
+namespace {
+
+using testing::ActivateWindow;
+using testing::BoardFromText;
+using testing::GridRows;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::TypeText;
+using testing::WriteBytes;
+
+// The blank is left of 15: a click on the bottom-right button solves the board.
+constexpr char kOneMoveFromSolved[] = " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15";
+
+// Ten champions, the tenth at 00:40.
+std::string FullTable() {
+  std::string file;
+  for (int place = 1; place <= 10; ++place) {
+    file += "P" + std::to_string(place) + "\r\n00:" + std::to_string(30 + place) + "\r\n";
+  }
+  return file;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    windows_.reset();
+    std::filesystem::current_path(home_);
+  }
+
+  // Starts the game in the scratch directory with this champions file, the windows created in
+  // the program's order.
+  void Start(const std::string& file) {
+    std::filesystem::current_path(dir_.Path());
+    WriteBytes("toppop.res", file);
+    windows_ = std::make_unique<Windows>();
+    ActivateWindow(form1());
+  }
+
+  // "Время игры", "Выбрать время игры" with its first entry "1 минута", "OK".
+  void ChooseOneMinute() {
+    form1().N8->trigger();
+    ASSERT_TRUE(windows_->form4.isVisible());
+    QTest::mouseClick(windows_->form4.RadioButton2, Qt::LeftButton);
+    ASSERT_EQ(windows_->form4.ComboBox1->currentIndex(), 0);
+    QTest::mouseClick(windows_->form4.Button1, Qt::LeftButton);
+    ASSERT_TRUE(form1().Timer2->isActive());
+  }
+
+  // Plays a timed game to a solved board in `seconds` seconds: the last of them is the tick that
+  // judges it. The real timer's ticks are held back; the test plays each one itself.
+  void FinishGameIn(int seconds) {
+    const QSignalBlocker realTicks(form1().Timer2);
+    form1().GameLogic().LayBoard(BoardFromText(kOneMoveFromSolved));
+    for (int tick = 1; tick < seconds; ++tick) {
+      form1().Timer2Timer();
+    }
+    QTest::mouseClick(form1().TileButton(16), Qt::LeftButton);
+    ASSERT_EQ(form1().Label99->text(), QString::fromUtf8("Игра закончена !!!"));
+    form1().Timer2Timer();
+    EXPECT_FALSE(form1().Timer2->isActive()) << "the clock stops on the judging tick";
+  }
+
+  void TypeName(const char* name) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form6(); }));
+    ASSERT_EQ(QApplication::focusWidget(), form6().Edit1);
+    TypeText(*form6().Edit1, QString::fromUtf8(name));
+  }
+
+  std::string File() const { return ReadBytes(dir_.File()); }
+
+  TForm1& form1() { return windows_->form1; }
+  TForm2& form2() { return windows_->form2; }
+  TForm5& form5() { return windows_->form5; }
+  TForm6& form6() { return windows_->form6; }
+
+ private:
+  struct Windows {
+    TForm1 form1;
+    TForm4 form4;
+    TForm2 form2{form1.ChampionTable()};
+    TForm6 form6{form1.ChampionTable(), form1};
+    TForm5 form5;
+    TForm3 form3{form1.ChampionTable()};
+  };
+
+  std::filesystem::path home_ = std::filesystem::current_path();
+  ScratchDir dir_;
+  std::unique_ptr<Windows> windows_;
+};
+
+TEST_F(EndToEnd, FastGameEntersTheTableUnderTheNameTyped) {
+  Start("Petr\r\n00:30\r\nAnna\r\n01:10\r\n");
+  ChooseOneMinute();
+  FinishGameIn(42);
+
+  EXPECT_FALSE(form1().isVisible()) << "the main window makes way for the name entry";
+  EXPECT_TRUE(form6().isVisible());
+  EXPECT_TRUE(form1().Button17->isEnabled());
+  EXPECT_FALSE(form1().Button17->isVisible());
+  EXPECT_FALSE(form5().isVisible());
+
+  TypeName("Вася Пупкин");
+  QTest::mouseClick(form6().Button1, Qt::LeftButton);  // "Запомнить"
+
+  EXPECT_FALSE(form6().isVisible());
+  EXPECT_TRUE(form1().isVisible());
+  EXPECT_TRUE(form1().isEnabled());
+  EXPECT_FALSE(form1().Button17->isEnabled());
+  EXPECT_EQ(File(),
+            "Petr\r\n00:30\r\n\xC2\xE0\xF1\xFF \xCF\xF3\xEF\xEA\xE8\xED\r\n00:42\r\nAnna\r\n"
+            "01:10\r\n");
+
+  form1().N10->trigger();  // "Чемпионы"
+  ActivateWindow(form2());
+  const std::vector<std::string> rows = GridRows(form2());
+  EXPECT_EQ(rows[1], "1 | Petr | 00:30");
+  EXPECT_EQ(rows[2], "2 | Вася Пупкин | 00:42");
+  EXPECT_EQ(rows[3], "3 | Anna | 01:10");
+  EXPECT_EQ(rows[4], "4 |  | ");
+}
+
+TEST_F(EndToEnd, SlowGameAgainstAFullTableEndsInTheChampionsWindow) {
+  Start(FullTable());
+  ChooseOneMinute();
+  FinishGameIn(40);  // equal to the tenth: not good enough
+
+  EXPECT_TRUE(form1().isVisible()) << "the main window stays behind the result";
+  EXPECT_TRUE(form5().isVisible());
+  EXPECT_FALSE(form6().isVisible());
+  EXPECT_FALSE(form1().Button17->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form5(); }));
+  EXPECT_EQ(QApplication::focusWidget(), form5().Button1);
+  EXPECT_TRUE(form5().RadioButton1->isChecked());
+
+  QTest::keyClick(form5().Button1, Qt::Key_Return);  // "ОК" on "Посмотреть список чемпионов"
+  EXPECT_FALSE(form5().isVisible());
+  EXPECT_TRUE(form1().isVisible());
+  EXPECT_TRUE(form2().isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form2(); }));
+  std::vector<std::string> rows = GridRows(form2());
+  EXPECT_EQ(rows[1], "1 | P1 | 00:31");
+  EXPECT_EQ(rows[10], "10 | P10 | 00:40");
+  EXPECT_EQ(File(), FullTable());
+}
+
+TEST_F(EndToEnd, ClosingTheChampionsWindowBringsBackTheMainWindowWhileTheNameWaits) {
+  Start("");
+  ChooseOneMinute();
+  form1().N10->trigger();  // "Чемпионы", open through the whole game
+  ActivateWindow(form2());
+  ActivateWindow(form1());
+  FinishGameIn(7);
+  ASSERT_TRUE(form6().isVisible());
+  ASSERT_FALSE(form1().isVisible());
+  ASSERT_TRUE(form2().isVisible());
+
+  QTest::mouseClick(form2().Button1, Qt::LeftButton);  // "Закрыть"
+  EXPECT_TRUE(form1().isVisible());
+  EXPECT_FALSE(form2().isVisible());
+  EXPECT_TRUE(form6().isVisible()) << "the name entry still waits";
+
+  // A new game meanwhile does not touch the result that waits for its name.
+  form1().N2->trigger();  // "Перемешать"
+  ActivateWindow(form6());
+  TypeText(*form6().Edit1, QString::fromUtf8("Оля"));
+  QTest::mouseClick(form6().Button1, Qt::LeftButton);
+  EXPECT_EQ(File(), "\xCE\xEB\xFF\r\n00:07\r\n");
+  EXPECT_TRUE(form1().isVisible());
+  EXPECT_FALSE(form6().isVisible());
+}
+
+}  // namespace
+}  // namespace fifteen
