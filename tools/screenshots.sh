@@ -6,6 +6,8 @@
 #
 #   tools/screenshots.sh [PROGRAM]        PROGRAM defaults to build/release/app/fifteen
 #
+#   SCREENSHOT_STAGE     the stage for the windows after a finished game (default
+#                        tools/fifteen_stage beside PROGRAM's app/ folder)
 #   SCREENSHOT_DISPLAY   X display number of the private server (default 91)
 #   SCREENSHOT_DIR       where the pictures go (default docs/screenshots)
 #
@@ -14,7 +16,8 @@
 #
 # Adding a window: write a function shot_<name> (open the window, call save_window or
 # save_region, close it again so the next shot starts from the plain main window) and add
-# <name> to SHOTS at the end of this file.
+# <name> to SHOTS at the end of this file. A window that only a finished game opens goes to
+# STAGE_SHOTS instead: its function starts the stage (start_stage) and ends it with leave_game.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -173,6 +176,85 @@ shot_help() {
   keys Return
 }
 
+# --- The champions and the result windows ---
+
+CHAMPIONS_TITLE='Чемпионы'
+CLEAR_TITLE='Удаление списка чемпионов'
+NAME_TITLE='   Поздравляем !'
+TOO_SLOW_TITLE='Это конец'
+
+# "Чемпионы", then "Очистить список" and "Нет, не удалять!", then "Закрыть".
+champions_and_clearing() {
+  menu_item $MENU_GAME 2
+  save_window "$CHAMPIONS_TITLE" form2.png
+  local form2
+  form2=$(window_of "$CHAMPIONS_TITLE")
+  click_in "$form2" 140 300  # "Очистить список"
+  save_window "$CLEAR_TITLE" form3.png
+  click_in "$(window_of "$CLEAR_TITLE")" 244 68  # "Нет, не удалять!"
+  click_in "$form2" 272 300  # "Закрыть"
+}
+
+shot_champions() {
+  menu_item $MENU_GAME 2
+  save_window "$CHAMPIONS_TITLE" form2_empty.png
+  click_in "$(window_of "$CHAMPIONS_TITLE")" 272 300  # "Закрыть"
+}
+
+# The windows after a finished game need a solved board. tools/stage_windows.cpp starts the
+# game's own windows in a timed game laid one move from solved; the player's click on the
+# bottom-right tile solves it, and the next tick judges the time.
+STAGE=${SCREENSHOT_STAGE:-$(dirname "$PROGRAM")/../tools/fifteen_stage}
+
+start_stage() {  # the champions file, as a printf format
+  [ -x "$STAGE" ] || { echo "no stage at $STAGE (make build first)" >&2; return 1; }
+  # shellcheck disable=SC2059
+  printf "$1" >"$SCRATCH/toppop.res"
+  (cd "$SCRATCH" && exec "$STAGE") >"$SCRATCH/stage.log" 2>&1 &
+  GAME_PID=$!
+  window_of "$MAIN_TITLE" >/dev/null
+  settle 0.5
+}
+
+solve_and_wait_for_the_tick() {
+  local main bar
+  main=$(window_of "$MAIN_TITLE")
+  bar=$(menu_bar_height 337)
+  click_in "$main" 228 $((bar + 188))  # Button16, holding 15
+  settle 1.5
+}
+
+shot_name_entry() {
+  start_stage 'Petr\r\n00:30\r\n\xc0\xed\xed\xe0\r\n01:10\r\n'  # Petr, Анна
+  settle 4  # a few seconds of play
+  solve_and_wait_for_the_tick
+  local form6
+  form6=$(window_of "$NAME_TITLE")
+  save_window "$NAME_TITLE" form6.png
+  click_in "$form6" 76 44
+  xdotool type --delay 80 'Вася Пупкин'
+  settle
+  save_window "$NAME_TITLE" form6_name.png
+  click_in "$form6" 76 76  # "Запомнить"
+  champions_and_clearing
+  leave_game
+}
+
+shot_too_slow() {
+  local table="" place
+  for place in 1 2 3 4 5 6 7 8 9 10; do
+    table+="\xc8\xe3\xf0\xee\xea $place\r\n00:0$((place < 5 ? 1 : 2))\r\n"  # "Игрок n"
+  done
+  start_stage "$table"
+  settle 2.5  # slower than all ten
+  solve_and_wait_for_the_tick
+  save_window "$TOO_SLOW_TITLE" form5.png
+  click_in "$(window_of "$TOO_SLOW_TITLE")" 112 116  # "ОК" on "Посмотреть список чемпионов"
+  save_window "$CHAMPIONS_TITLE" form2_full.png
+  click_in "$(window_of "$CHAMPIONS_TITLE")" 272 300  # "Закрыть"
+  leave_game
+}
+
 # The last act: "Выход" must end the game.
 leave_game() {
   menu_item $MENU_GAME 3
@@ -184,7 +266,9 @@ leave_game() {
   return 1
 }
 
-SHOTS=(start game_menu game settings time_up help)
+SHOTS=(start game_menu game settings time_up help champions)
+# Each of these starts the stage afresh and ends it with "Выход".
+STAGE_SHOTS=(name_entry too_slow)
 
 (cd "$SCRATCH" && exec "$PROGRAM") >"$SCRATCH/game.log" 2>&1 &
 GAME_PID=$!
@@ -194,3 +278,6 @@ for shot in "${SHOTS[@]}"; do
   "shot_$shot"
 done
 leave_game
+for shot in "${STAGE_SHOTS[@]}"; do
+  "shot_$shot"
+done

@@ -1,0 +1,40 @@
+// A stage for pictures of the windows that follow a finished game: the game's six windows as
+// the program creates them, in a timed game of one minute laid one move from solved. One click
+// on the bottom-right tile and the next tick of the clock open the name entry (or, against a
+// table of faster champions, the too-slow result). A tool for tools/screenshots.sh; the game
+// itself always starts from a locked board.
+#include <QApplication>
+
+#include "forms/error.h"
+#include "forms/fonts.h"
+#include "forms/game_board.h"
+#include "forms/lose_dialog.h"
+#include "forms/set_up.h"
+#include "forms/top.h"
+#include "forms/win_dialog.h"
+#include "puzzle/board.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  fifteen::InstallFontSubstitutes();
+
+  fifteen::TForm1 form1;
+  fifteen::TForm4 form4;
+  fifteen::TForm2 form2(form1.ChampionTable());
+  fifteen::TForm6 form6(form1.ChampionTable(), form1);
+  fifteen::TForm5 form5;
+  fifteen::TForm3 form3(form1.ChampionTable());
+  form1.show();
+
+  // "Выбрать время игры", "1 минута", "OK"; then the board with the blank left of 15.
+  form1.GameLogic().ApplySettings(true, 0);
+  fifteen::BoardGrid board;
+  for (int cell = 0; cell < fifteen::kCells; ++cell) {
+    board.Cells[static_cast<std::size_t>(cell)] = cell + 1;
+  }
+  board(4, 3) = fifteen::kBlank;
+  board(4, 4) = 15;
+  form1.GameLogic().LayBoard(board);
+  return QApplication::exec();
+}
