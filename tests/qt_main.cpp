@@ -6,6 +6,11 @@
 #include "forms/fonts.h"
 
 int main(int argc, char** argv) {
+  // The window tests never need a screen: CTest also lists them (before their environment
+  // applies), and a run by hand on a desktop should not flash windows.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   fifteen::InstallFontSubstitutes();
