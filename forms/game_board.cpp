@@ -380,12 +380,8 @@ void TForm1::N2Click() {
 }
 
 void TForm1::N10Click() {
-  // An open champions window comes to the front as well.
-  if (QWidget* champions = FindForm(FormId::Form2)) {
-    champions->show();
-    champions->raise();
-    champions->activateWindow();
-  }
+  // An open champions window is left as it is: neither brought forward nor refreshed.
+  SetFormVisible(FormId::Form2, true);
 }
 
 void TForm1::N3Click() {

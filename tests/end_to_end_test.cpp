@@ -200,5 +200,19 @@ TEST_F(EndToEnd, ClosingTheChampionsWindowBringsBackTheMainWindowWhileTheNameWai
   EXPECT_FALSE(form6().isVisible());
 }
 
+TEST_F(EndToEnd, ChampionsWhileTheChampionsWindowIsOpenChangesNothing) {
+  Start("Petr\r\n00:30\r\n");
+  form1().N10->trigger();
+  ActivateWindow(form2());
+  ActivateWindow(form1());
+  // The table changes behind the open window (as clearing from a file would on the next start).
+  form1().ChampionTable().ClearChampions();
+
+  form1().N10->trigger();
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::activeWindow(), &form1()) << "the champions window came forward";
+  EXPECT_EQ(GridRows(form2())[1], "1 | Petr | 00:30") << "the champions window was refreshed";
+}
+
 }  // namespace
 }  // namespace fifteen
