@@ -32,11 +32,16 @@ void FormatTime(std::uint8_t minutes, std::uint8_t seconds, std::uint8_t form,
   if (form == kWordsForm) {
     if (minutes > 0) {
       PluralEnding(minutes, ending);
-      target = std::to_string(minutes) + " минут" + ending;
+      target = std::to_string(minutes);
+      target += " минут";
+      target += ending;
     }
     if (seconds > 0) {
       PluralEnding(seconds, ending);
-      target += " " + std::to_string(seconds) + " секунд" + ending;
+      target += ' ';
+      target += std::to_string(seconds);
+      target += " секунд";
+      target += ending;
     }
   } else if (form == kClockForm) {
     target.clear();
