@@ -15,14 +15,32 @@ TForm6* Form6 = nullptr;
 
 namespace {
 std::array<QWidget*, 6> forms{};
-}
+std::function<void()> hiddenFormsMaker;
+}  // namespace
 
 void RegisterForm(FormId id, QWidget* form) {
   forms[static_cast<std::size_t>(id)] = form;
 }
 
 QWidget* FindForm(FormId id) {
+  if (forms[static_cast<std::size_t>(id)] == nullptr && id != FormId::Form1) {
+    MakeHiddenForms();
+  }
   return forms[static_cast<std::size_t>(id)];
+}
+
+void SetHiddenFormsMaker(std::function<void()> maker) {
+  hiddenFormsMaker = std::move(maker);
+}
+
+void MakeHiddenForms() {
+  // Taken out first, so that a window asking for another while it is being built does not
+  // start the building again.
+  std::function<void()> maker = std::move(hiddenFormsMaker);
+  hiddenFormsMaker = nullptr;
+  if (maker) {
+    maker();
+  }
 }
 
 void ShowFileError(QWidget* parent, const std::exception& error) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 
 #include "puzzle/game_window.h"
 
@@ -29,7 +30,14 @@ extern TForm6* Form6;  // name entry, win_dialog
 // Every window registers itself here as it is created, so that the logic's requests to show or
 // hide a window by its FormId reach it; an unregistered window is simply not shown.
 void RegisterForm(FormId id, QWidget* form);
+// The window registered under `id`. The hidden windows may still be waiting to be built (see
+// SetHiddenFormsMaker): asking for one of them builds them all first.
 QWidget* FindForm(FormId id);
+
+// Builds the five hidden windows, in their order, the first time one of them is asked for or
+// MakeHiddenForms is called, whichever comes first; at most once.
+void SetHiddenFormsMaker(std::function<void()> maker);
+void MakeHiddenForms();
 
 // A failure of the champions file: shows its message in an error message box over `parent`; the
 // interrupted command is abandoned and the game goes on.

@@ -300,6 +300,27 @@ TEST_F(MainWindow, WindowsAreShownInFrontAndHidden) {
   form1->N10->trigger();
 }
 
+TEST_F(MainWindow, HiddenWindowsAreBuiltOnceWhenFirstAskedFor) {
+  // The game builds its hidden windows just after the board is first painted; a command that
+  // comes earlier builds them then and there, once.
+  QWidget* champions = nullptr;
+  int built = 0;
+  RegisterForm(FormId::Form2, nullptr);
+  SetHiddenFormsMaker([&] {
+    ++built;
+    champions = new QWidget;
+    RegisterForm(FormId::Form2, champions);
+  });
+  form1->N10->trigger();  // "Чемпионы"
+  ASSERT_EQ(built, 1);
+  EXPECT_TRUE(champions->isVisible());
+  form1->SetFormVisible(FormId::Form3, true);  // not built by the maker: still not there
+  MakeHiddenForms();
+  EXPECT_EQ(built, 1);
+  RegisterForm(FormId::Form2, nullptr);
+  delete champions;
+}
+
 TEST_F(MainWindow, TimeSettingsLockTheBoardAndStopTheClock) {
   form1->GameLogic().ApplySettings(true, 2);
   ASSERT_TRUE(form1->Timer2->isActive());
