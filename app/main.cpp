@@ -2,8 +2,6 @@
 // until the main window is closed or "Выход" is chosen.
 #include <QApplication>
 #include <QEvent>
-#include <QIcon>
-#include <QPixmap>
 #include <QTimer>
 #include <memory>
 
@@ -15,10 +13,9 @@
 #include "forms/set_up.h"
 #include "forms/top.h"
 #include "forms/win_dialog.h"
+#include "forms/window_icons.h"
 
 namespace {
-#include "app/icons/fifteen.xpm"
-
 // Builds the hidden windows on the first turn of the event loop after the main window's first
 // paint.
 class FirstPaintWatch : public QObject {
@@ -45,7 +42,7 @@ int main(int argc, char** argv) {
   // The game ends with its main window only, never because the last window was closed (the
   // main window is hidden while a champion's name is asked for).
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(QPixmap(kFifteenIcon)));
+  QApplication::setWindowIcon(fifteen::ApplicationIcon());
   fifteen::InstallFontSubstitutes();
 
   fifteen::TForm1 form1;

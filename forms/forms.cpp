@@ -1,8 +1,11 @@
 // The registry of the six windows.
 #include "forms/forms.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMessageBox>
 #include <QString>
+#include <QWidget>
 
 namespace fifteen {
 
@@ -16,10 +19,27 @@ TForm6* Form6 = nullptr;
 namespace {
 std::array<QWidget*, 6> forms{};
 std::function<void()> hiddenFormsMaker;
+
+// A screen reader would take the five small windows, plain widgets to Qt, for mere panes: they
+// are dialogs, each left only through its own buttons. The main window is a window already.
+QAccessibleInterface* WindowRole(const QString& className, QObject* object) {
+  static const QString dialogs[] = {
+      QStringLiteral("fifteen::TForm2"), QStringLiteral("fifteen::TForm3"),
+      QStringLiteral("fifteen::TForm4"), QStringLiteral("fifteen::TForm5"),
+      QStringLiteral("fifteen::TForm6")};
+  for (const QString& dialog : dialogs) {
+    if (className == dialog && object->isWidgetType()) {
+      return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterForm(FormId id, QWidget* form) {
   forms[static_cast<std::size_t>(id)] = form;
+  QAccessible::installFactory(WindowRole);  // once; a second install is ignored
 }
 
 QWidget* FindForm(FormId id) {

@@ -29,6 +29,7 @@
 
 #include "clock/time_of_day.h"
 #include "forms/forms.h"
+#include "forms/window_icons.h"
 
 namespace fifteen {
 
@@ -101,7 +102,9 @@ TForm1::TForm1(QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setWindowIcon(QIcon(QPixmap(kGameBoardIcon)));
+  setWindowIcon(PixelArtIcon(kGameBoardIcon));
+  // What a screen reader says for the window: the title's "<<" and ">>" would be spelt out.
+  setAccessibleName(QStringLiteral("Игра «Пятнадцать»"));
   setFont(PixelFont("System", 13, true));
 
   CreateMenu();
@@ -142,6 +145,8 @@ void TForm1::CreateMenu() {
   const auto menu = [this](const char* name, const QString& title) {
     QMenu* m = MainMenu1->addMenu(title);
     m->setObjectName(QString::fromLatin1(name));
+    // An open menu is announced by its title.
+    m->setWindowTitle(title);
     m->setFont(MenuFont());
     return m;
   };
@@ -205,6 +210,9 @@ void TForm1::CreateControls() {
           kTileSize);
     button->setObjectName(QStringLiteral("Button") + caption);
     button->setCursor(Qt::PointingHandCursor);
+    // A screen reader names the tile by its caption and tells where on the board it stands.
+    button->setAccessibleDescription(
+        QStringLiteral("ряд %1, столбец %2").arg(row + 1).arg(column + 1));
     // Enter, as well as the space bar, presses the tile that has the focus.
     button->setAutoDefault(true);
     connect(button, &QPushButton::clicked, this, [this, n] { game_.ButtonClick(n); });
@@ -231,6 +239,9 @@ void TForm1::CreateControls() {
   Label2 = counter("Label2", 280, 224);
   Label3 = counter("Label3", 16, 248);
   Label4 = counter("Label4", 280, 248);
+  // Each caption labels its counter, so that a screen reader reads the count with it.
+  Label1->setBuddy(Label2);
+  Label3->setBuddy(Label4);
 
   GroupBox1 = new QGroupBox(QStringLiteral("Контроль времени"), clientArea_);
   place(GroupBox1, "GroupBox1", 8, 272, 297, 65);
@@ -254,6 +265,7 @@ void TForm1::CreateControls() {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
+  ProgressBar1->setAccessibleName(QStringLiteral("Прошедшее время"));
   ProgressBar1->setEnabled(false);
   ProgressBar1->hide();
   ProgressBar1->raise();

@@ -15,6 +15,7 @@
 
 #include "forms/forms.h"
 #include "forms/game_board.h"
+#include "forms/window_icons.h"
 
 namespace fifteen {
 
@@ -39,7 +40,7 @@ TForm4::TForm4() {
   // A fixed single border with no title-bar buttons at all.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setWindowIcon(QIcon(QPixmap(kSetUpIcon)));
+  setWindowIcon(PixelArtIcon(kSetUpIcon));
   setFont(PixelFont("MS Sans Serif", 11, false));
   setFixedSize(kSetUpWindowWidth, kSetUpWindowHeight);
 
@@ -99,6 +100,9 @@ TForm4::TForm4() {
       QStringLiteral("15 минут"),
   });
   ComboBox1->setEditText(QStringLiteral("1 минута"));
+  // The list has no caption of its own. A screen reader here names a list by its entry and
+  // reads this after it.
+  ComboBox1->setAccessibleDescription(QStringLiteral("Время игры"));
   ComboBox1->hide();
 
   Button1 = new QPushButton(QStringLiteral("OK"), this);

@@ -70,6 +70,7 @@ TForm2::TForm2(Champions& table)
   // The heading row is the grid's fixed row: it neither scrolls nor takes the selection.
   QTableWidget& grid = *StringGrid1;
   grid.setObjectName(QStringLiteral("StringGrid1"));
+  grid.setAccessibleName(QStringLiteral("Список чемпионов"));
   grid.setGeometry(10, 5, 383, 276);
   grid.setFont(PixelFont("Comic Sans MS", 13));
   CondenseToHeadings(grid, kHeadings);

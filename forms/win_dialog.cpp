@@ -29,6 +29,8 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow)
   Label1->setFont(PixelFont("Comic Sans MS", 16, true));
   SetTextColor(*Label1, Qt::blue);
   CondenseToFit(*Label1);
+  // The request names the field for a screen reader.
+  Label1->setBuddy(Edit1);
 
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(8, 32, 137, 25);
