@@ -18,6 +18,8 @@
 # save_region, close it again so the next shot starts from the plain main window) and add
 # <name> to SHOTS at the end of this file. A window that only a finished game opens goes to
 # STAGE_SHOTS instead: its function starts the stage (start_stage) and ends it with leave_game.
+# Positions in the shots are device-independent pixels: at QT_SCALE_FACTOR=2 (SCALE=2) the
+# helpers double them.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,7 +49,8 @@ if xdpyinfo >/dev/null 2>&1; then
   echo "display $DISPLAY is taken; choose another with SCREENSHOT_DISPLAY" >&2
   exit 1
 fi
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >"$SCRATCH/xvfb.log" 2>&1 &
+# Tall enough for the main window at twice the scale once its time control is shown.
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$SCRATCH/xvfb.log" 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat "$SCRATCH/xvfb.log" >&2; exit 1; }
@@ -69,8 +72,11 @@ window_of() {
 # Lets the game repaint after an event.
 settle() { sleep "${1:-0.4}"; }
 
+# The scale factor the game runs at: positions given to the helpers below are multiplied by it.
+SCALE=1
+
 # A click at (x, y) inside a window.
-click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; settle; }
+click_in() { xdotool mousemove --window "$1" $(($2 * SCALE)) $(($3 * SCALE)) click 1; settle; }
 
 # Keys to whatever has the keyboard (a popup menu, the window under the pointer).
 keys() { xdotool key --delay 60 "$@"; settle; }
@@ -90,7 +96,7 @@ menu_item() {
 menu_bar_height() {
   local main
   main=$(window_of "$MAIN_TITLE")
-  echo $(($(xwininfo -id "$main" | sed -n 's/.*Height: //p') - ${1:-264}))
+  echo $(($(xwininfo -id "$main" | sed -n 's/.*Height: //p') / SCALE - ${1:-264}))
 }
 
 save_window() {  # title file
@@ -255,6 +261,31 @@ shot_too_slow() {
   leave_game
 }
 
+# --- The same windows at twice the scale ---
+
+# The main window in a timed game and the settings window, each at QT_SCALE_FACTOR 1 and 2, from
+# the stage, so that both pictures of a pair show the same board: *_1x.png and *_2x.png.
+shot_scale_pairs() {
+  local factor main
+  for factor in 1 2; do
+    SCALE=$factor
+    export QT_SCALE_FACTOR=$factor
+    start_stage ''
+    main=$(window_of "$MAIN_TITLE")
+    click_in "$main" 84 $(($(menu_bar_height 337) + 44))  # Button1, far from the blank: refused
+    # Off the controls, so that no button shows the pointer over it.
+    xdotool mousemove --window "$main" $((300 * SCALE)) $((250 * SCALE))
+    settle 1.4  # two ticks of the clock
+    save_window "$MAIN_TITLE" "form1_timed_${factor}x.png"
+    menu_item $MENU_SETTINGS 1  # "Время игры"
+    click_in "$(window_of "Настройки игры")" 22 64  # "Выбрать время игры"
+    save_window "Настройки игры" "form4_timed_${factor}x.png"
+    leave_game
+    unset QT_SCALE_FACTOR
+    SCALE=1
+  done
+}
+
 # The last act: "Выход" must end the game.
 leave_game() {
   menu_item $MENU_GAME 3
@@ -268,7 +299,7 @@ leave_game() {
 
 SHOTS=(start game_menu game settings time_up help champions)
 # Each of these starts the stage afresh and ends it with "Выход".
-STAGE_SHOTS=(name_entry too_slow)
+STAGE_SHOTS=(name_entry too_slow scale_pairs)
 
 (cd "$SCRATCH" && exec "$PROGRAM") >"$SCRATCH/game.log" 2>&1 &
 GAME_PID=$!
