@@ -308,6 +308,10 @@ TEST_F(Accessibility, TheChampionsGridIsReadByItsHeadings) {
     const auto headings = cell->tableCellInterface()->columnHeaderCells();
     ASSERT_EQ(headings.size(), 1);
     EXPECT_EQ(headings.first()->text(QAccessible::Name).toStdString(), c.heading);
+    // Qt hands out the heading as an interface of its own, which the reader is to let go.
+    for (QAccessibleInterface* heading : headings) {
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(heading));
+    }
   }
 }
 
