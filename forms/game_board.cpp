@@ -182,6 +182,8 @@ void TForm1::CreateControls() {
     control->setGeometry(left, top, width, height);
   };
 
+  // The message line, the clock line and the counters keep no accessible name of their own: a
+  // screen reader reads their text, and Qt tells it of every new one.
   Label99 = new QLabel(clientArea_);
   place(Label99, "Label99", 0, 0, 297, 17);
   Label99->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
