@@ -33,6 +33,7 @@ TForm3::TForm3(Champions& table)
       Button1(new QPushButton(QStringLiteral("Да, удалить!"), this)),
       Button2(new QPushButton(QStringLiteral("Нет, не удалять!"), this)),
       table_(table) {
+  setObjectName(QStringLiteral("Form3"));
   SetUpPlainWindow(*this, QStringLiteral("Удаление списка чемпионов"), 337, 91);
   setFont(PixelFont("MS Sans Serif", 13, true));
   Label1->setObjectName(QStringLiteral("Label1"));

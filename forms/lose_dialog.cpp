@@ -19,6 +19,7 @@ TForm5::TForm5()
       RadioButton1(new QRadioButton(QStringLiteral("Посмотреть список чемпионов"), this)),
       RadioButton2(new QRadioButton(QStringLiteral("Даже смотреть не хочу !!!"), this)),
       Button1(new QPushButton(QStringLiteral("ОК"), this)) {
+  setObjectName(QStringLiteral("Form5"));
   SetUpPlainWindow(*this, QStringLiteral("Это конец"), 225, 135);
   setFont(PixelFont("MS Sans Serif", 11));
 

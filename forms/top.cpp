@@ -64,6 +64,7 @@ TForm2::TForm2(Champions& table)
       Button1(new QPushButton(QStringLiteral("Закрыть"), this)),
       Button2(new QPushButton(QStringLiteral("Очистить список"), this)),
       table_(table) {
+  setObjectName(QStringLiteral("Form2"));
   SetUpPlainWindow(*this, QStringLiteral("Чемпионы"), 402, 320);
   setFont(SmallestSansSerif(false));
 

@@ -20,6 +20,7 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow)
       Button1(new QPushButton(QStringLiteral("Запомнить"), this)),
       table_(table),
       mainWindow_(mainWindow) {
+  setObjectName(QStringLiteral("Form6"));
   SetUpPlainWindow(*this, QStringLiteral("   Поздравляем !"), 154, 96);
   setFont(PixelFont("MS Sans Serif", 11));
 

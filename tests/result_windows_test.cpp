@@ -81,17 +81,19 @@ class ResultWindows : public ::testing::Test {
 TEST_F(ResultWindows, EachWindowHasItsTitleFixedFrameAndPlace) {
   struct Case {
     QWidget* window;
+    const char* name;
     const char* title;
     int width, height;
   };
   const Case cases[] = {
-      {&form2, "Чемпионы", 402, 320},
-      {&form3, "Удаление списка чемпионов", 337, 91},
-      {&form6, "   Поздравляем !", 154, 96},
-      {&form5, "Это конец", 225, 135},
+      {&form2, "Form2", "Чемпионы", 402, 320},
+      {&form3, "Form3", "Удаление списка чемпионов", 337, 91},
+      {&form6, "Form6", "   Поздравляем !", 154, 96},
+      {&form5, "Form5", "Это конец", 225, 135},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
+    EXPECT_EQ(c.window->objectName(), QString::fromLatin1(c.name));
     EXPECT_EQ(c.window->windowTitle(), QString::fromUtf8(c.title));
     EXPECT_EQ(c.window->minimumSize(), QSize(c.width, c.height));
     EXPECT_EQ(c.window->maximumSize(), QSize(c.width, c.height));
