@@ -10,7 +10,7 @@ LOGIC_DIR := build/logic
 
 # Debian packages the build, the game and the tests need.
 PACKAGES := cmake g++ make clang-format libgtest-dev libgmock-dev \
-            qt6-base-dev fonts-liberation2 fonts-dejavu-core fonts-comfortaa \
+            qt6-base-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core fonts-comfortaa \
             desktop-file-utils appstream groff-base \
             clang libclang-rt-14-dev
 

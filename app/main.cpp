@@ -10,6 +10,7 @@
 #include "forms/forms.h"
 #include "forms/game_board.h"
 #include "forms/lose_dialog.h"
+#include "forms/qt_texts.h"
 #include "forms/set_up.h"
 #include "forms/top.h"
 #include "forms/win_dialog.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(fifteen::ApplicationIcon());
   fifteen::InstallFontSubstitutes();
+  fifteen::InstallRussianQtTexts();
 
   fifteen::TForm1 form1;
   // The other five windows start hidden. They are built right after the board is first painted,

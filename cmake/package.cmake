@@ -27,8 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; the fonts the windows are drawn in are no library, so
 # they are named here: forms/fonts.cpp maps the windows' fonts to Liberation and Comfortaa, and
 # DejaVu is the desktop's default face (the menus) on the machines the game is built and tested
-# on; without it a bare system draws the menus in whatever font it has.
+# on; without it a bare system draws the menus in whatever font it has. qt6-translations-l10n
+# holds the toolkit's own texts in Russian (the buttons of message boxes, the edit menus).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core, qt6-translations-l10n")
 
 include(CPack)

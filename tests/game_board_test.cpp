@@ -7,11 +7,15 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "fixtures/board_text.h"
 #include "fixtures/game_windows.h"
@@ -298,6 +302,17 @@ TEST_F(MainWindow, WindowsAreShownInFrontAndHidden) {
   // A window that does not exist is simply not shown.
   form1->SetFormVisible(FormId::Form3, true);
   form1->N10->trigger();
+}
+
+TEST(QtTexts, TheToolkitsOwnTextsAreRussianToo) {
+  // The edit menu of the name field and the buttons of the error boxes come from Qt itself.
+  QLineEdit field;
+  std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  ASSERT_FALSE(menu->actions().isEmpty());
+  const QString undo = menu->actions().first()->text();
+  EXPECT_TRUE(std::any_of(undo.begin(), undo.end(), [](QChar c) {
+    return c.script() == QChar::Script_Cyrillic;
+  })) << undo.toStdString();
 }
 
 TEST_F(MainWindow, HiddenWindowsAreBuiltOnceWhenFirstAskedFor) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "forms/fonts.h"
+#include "forms/qt_texts.h"
 
 int main(int argc, char** argv) {
   // The window tests never need a screen: CTest also lists them (before their environment
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   fifteen::InstallFontSubstitutes();
+  fifteen::InstallRussianQtTexts();
   return RUN_ALL_TESTS();
 }
