@@ -23,6 +23,11 @@ constexpr char kLf = '\n';
 constexpr char kEndOfFile = 26;  // Ctrl-Z: nothing after it belongs to the file
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// The largest file the game itself writes: ten pairs of lines of the longest kept length, each
+// with its CR LF. An old file up to this size is kept whole in memory while it is rewritten in
+// place, so that a failure can put it back byte for byte.
+constexpr std::size_t kMaxRewritableBytes = 2 * kMaxChampions * (kMaxChampionLineBytes + 2);
+
 // The cause of a failed system call in the player's language.
 std::string CauseText(int err) {
   switch (err) {
@@ -72,8 +77,25 @@ std::string CauseText(int err) {
   }
 }
 
+// What a name that is not a regular file really is.
+std::string NotRegularText(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return "это каталог, а не файл";
+  }
+  if (S_ISFIFO(mode)) {
+    return "это именованный канал, а не обычный файл";
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return "это устройство, а не обычный файл";
+  }
+  if (S_ISSOCK(mode)) {
+    return "это сокет, а не обычный файл";
+  }
+  return "это не обычный файл";
+}
+
 // What failed, as it follows "Не удалось ".
-enum class Step { OpenForReading, Create, Read, Write, Flush, Close, Replace };
+enum class Step { OpenForReading, Create, Read, Write, Flush, Close, Replace, Save };
 
 const char* StepText(Step step) {
   switch (step) {
@@ -91,19 +113,53 @@ const char* StepText(Step step) {
       return "закрыть";
     case Step::Replace:
       return "заменить";
+    case Step::Save:
+      return "сохранить";
   }
   return "обработать";
 }
 
+constexpr const char* kOldFileKept = " Прежний файл рекордов не изменён.";
+constexpr const char* kOldContentRestored = " Прежнее содержимое файла рекордов восстановлено.";
+constexpr const char* kOldContentLost =
+    " Прежнее содержимое файла рекордов восстановить не удалось: файл может быть неполным.";
+
+// "Не удалось <step> файл рекордов «<file>»: <cause>", without the final full stop.
+std::string Message(Step step, const std::filesystem::path& file, const std::string& cause) {
+  return std::string("Не удалось ") + StepText(step) + " файл рекордов «" + file.string() +
+         "»: " + cause;
+}
+
 // A failure while the file is being rewritten leaves the old file as it was; the player is told.
+[[noreturn]] void FailBecause(Step step, const std::filesystem::path& file,
+                              const std::string& cause, bool oldFileKept = false) {
+  throw ChampionsError(Message(step, file, cause) + "." + (oldFileKept ? kOldFileKept : ""));
+}
+
 [[noreturn]] void Fail(Step step, const std::filesystem::path& file, int err,
                        bool oldFileKept = false) {
-  std::string message = std::string("Не удалось ") + StepText(step) + " файл рекордов «" +
-                        file.string() + "»: " + CauseText(err) + ".";
-  if (oldFileKept) {
-    message += " Прежний файл рекордов не изменён.";
+  FailBecause(step, file, CauseText(err), oldFileKept);
+}
+
+// The directory in a message: whole, so that the player can find it ("." says nothing).
+std::string DirectoryText(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::path shown = std::filesystem::absolute(dir, ec);
+  if (ec) {
+    shown = dir;
   }
-  throw ChampionsError(message);
+  shown = shown.lexically_normal();
+  if (shown.has_relative_path() && !shown.has_filename()) {
+    shown = shown.parent_path();  // "/game/" -> "/game"
+  }
+  return shown.string();
+}
+
+// Errors by which a directory refuses a new file or a rename in it, while a file in it may
+// still be writable. A read-only file system (EROFS) is not one: the file cannot be written
+// either.
+bool DirectoryRefuses(int err) {
+  return err == EACCES || err == EPERM;
 }
 
 // Reads the file by chunks and hands out lines by the file's rules. A line keeps at most
@@ -239,6 +295,32 @@ std::filesystem::path ResolveLinks(std::filesystem::path file) {
   return file;  // a loop of links: the rename reports it
 }
 
+// Writes all of `bytes`; false with errno set on a failure (a write of nothing counts as a full
+// disk).
+bool WriteAll(const ChampionsFileCalls& calls, int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = calls.write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) {
+        errno = ENOSPC;
+      }
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes the open file hold exactly `bytes` again, on disk; false if any step fails.
+bool PutBack(const ChampionsFileCalls& calls, int fd, std::string_view bytes) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && ::ftruncate(fd, 0) == 0 && WriteAll(calls, fd, bytes) &&
+         calls.fsync(fd) == 0;
+}
+
 void FlushDirectory(const std::filesystem::path& dir) {
   // Makes the rename itself durable. Some file systems refuse fsync on a directory; the new file
   // is in place either way, so that is not a failure of the save.
@@ -258,6 +340,7 @@ ChampionsFileCalls ChampionsFileCalls::System() {
   calls.write = [](int fd, const void* buffer, std::size_t size) {
     return ::write(fd, buffer, size);
   };
+  calls.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };
   calls.fsync = [](int fd) { return ::fsync(fd); };
   calls.close = [](int fd) { return ::close(fd); };
   calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
@@ -279,6 +362,9 @@ Champions::Champions(std::filesystem::path file, ChampionsFileCalls calls)
   if (!calls_.write) {
     calls_.write = system.write;
   }
+  if (!calls_.fstat) {
+    calls_.fstat = system.fstat;
+  }
   if (!calls_.fsync) {
     calls_.fsync = system.fsync;
   }
@@ -297,21 +383,37 @@ void Champions::LoadChampions() {
   }
   count_ = 0;
 
-  int fd = calls_.open(file_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  // Non-blocking, so that a named pipe under the file's name cannot hold up the start waiting
+  // for a writer. On a regular file the flag changes nothing, so it stays for the reading.
+  constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int fd = calls_.open(file_.c_str(), kReadFlags, 0);
   if (fd < 0 && errno == ENOENT) {
     // The first start in this directory: the table starts empty in a new, empty file. Without
-    // O_TRUNC nothing that appeared meanwhile is destroyed.
-    const int created = calls_.open(file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // O_TRUNC nothing that appeared meanwhile is destroyed (and a pipe that did is not waited on).
+    const int created =
+        calls_.open(file_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (created < 0) {
       Fail(Step::Create, file_, errno);
     }
     if (calls_.close(created) != 0) {
       Fail(Step::Close, file_, errno);
     }
-    fd = calls_.open(file_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    fd = calls_.open(file_.c_str(), kReadFlags, 0);
   }
   if (fd < 0) {
     Fail(Step::OpenForReading, file_, errno);
+  }
+  // Only a regular file holds champions: a pipe or a socket may never end, nor does a device
+  // such as /dev/zero, and a directory cannot be read at all.
+  struct stat info {};
+  if (calls_.fstat(fd, &info) != 0) {
+    const int err = errno;
+    Abandon(calls_, fd);
+    Fail(Step::Read, file_, err);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Abandon(calls_, fd);
+    FailBecause(Step::Read, file_, NotRegularText(info.st_mode));
   }
 
   try {
@@ -404,6 +506,14 @@ void Champions::WriteFileAtomically(std::string_view content) {
     dir = ".";
   }
 
+  // Only a regular file (or none yet) is replaced: a pipe, a device or a directory under the
+  // name belongs to someone else and stays as it is.
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    FailBecause(Step::Replace, file_, NotRegularText(old.st_mode), true);
+  }
+
   // The temporary file: hidden, next to the target so that the rename stays on one file system.
   static unsigned serial = 0;
   std::filesystem::path temp;
@@ -422,7 +532,17 @@ void Champions::WriteFileAtomically(std::string_view content) {
     }
   }
   if (fd < 0) {
-    Fail(Step::Create, file_, errno, true);
+    // The directory is at fault, not the file; the player is told which one.
+    const int err = errno;
+    const std::string refusal =
+        Message(Step::Save, file_,
+                "в каталоге «" + DirectoryText(dir) + "» нельзя создать временный файл (" +
+                    CauseText(err) + ")");
+    if (exists && DirectoryRefuses(err)) {
+      RewriteInPlace(target, content, refusal);
+      return;
+    }
+    throw ChampionsError(refusal + "." + kOldFileKept);
   }
 
   // From here every failure removes the temporary file and leaves the old one alone.
@@ -433,24 +553,15 @@ void Champions::WriteFileAtomically(std::string_view content) {
   };
 
   // The new file keeps the old one's permissions and owner.
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (exists) {
     ::fchmod(fd, old.st_mode & 07777);
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only root may give a file away; the content matters more than its owner.
     }
   }
 
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = calls_.write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      fail(Step::Write, n == 0 ? ENOSPC : errno);
-    }
-    written += static_cast<std::size_t>(n);
+  if (!WriteAll(calls_, fd, content)) {
+    fail(Step::Write, errno);
   }
   if (calls_.fsync(fd) != 0) {
     fail(Step::Flush, errno);
@@ -461,9 +572,83 @@ void Champions::WriteFileAtomically(std::string_view content) {
     fail(Step::Close, errno);
   }
   if (calls_.rename(temp.c_str(), target.c_str()) != 0) {
-    fail(Step::Replace, errno);
+    const int err = errno;
+    // A sticky directory lets a player add files but not replace one of another user's.
+    if (exists && DirectoryRefuses(err)) {
+      ::unlink(temp.c_str());
+      RewriteInPlace(target, content, Message(Step::Replace, file_, CauseText(err)));
+      return;
+    }
+    fail(Step::Replace, err);
   }
   FlushDirectory(dir);
+}
+
+void Champions::RewriteInPlace(const std::filesystem::path& target, std::string_view content,
+                               const std::string& refusal) {
+  // Not created, not followed: only the regular file that is there may be rewritten.
+  int fd = calls_.open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) {
+    throw ChampionsError(refusal + "." + kOldFileKept);
+  }
+  struct stat info {};
+  if (calls_.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    Abandon(calls_, fd);
+    throw ChampionsError(refusal + "." + kOldFileKept);
+  }
+
+  // The old bytes, to put back if the rewrite fails; one byte more than the bound tells a file
+  // too large to be kept, which is then not touched at all.
+  std::string previous(kMaxRewritableBytes + 1, '\0');
+  std::size_t have = 0;
+  while (have < previous.size()) {
+    const ssize_t n = calls_.read(fd, previous.data() + have, previous.size() - have);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      const int err = errno;
+      Abandon(calls_, fd);
+      Fail(Step::Read, file_, err, true);
+    }
+    if (n == 0) {
+      break;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > kMaxRewritableBytes) {
+    Abandon(calls_, fd);
+    throw ChampionsError(refusal + ", а переписать сам файл на месте нельзя: он больше " +
+                         std::to_string(kMaxRewritableBytes) +
+                         " байт, и при сбое его не удалось бы восстановить." + kOldFileKept);
+  }
+  previous.resize(have);
+
+  // Emptying the file either happens or not; until it does the old file is whole.
+  if (::lseek(fd, 0, SEEK_SET) != 0 || ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    Abandon(calls_, fd);
+    Fail(Step::Write, file_, err, true);
+  }
+  const auto failAndPutBack = [&](Step step, int err) {
+    const bool restored = PutBack(calls_, fd, previous);
+    Abandon(calls_, fd);
+    throw ChampionsError(Message(step, file_, CauseText(err)) + "." +
+                         (restored ? kOldContentRestored : kOldContentLost));
+  };
+  if (!WriteAll(calls_, fd, content)) {
+    failAndPutBack(Step::Write, errno);
+  }
+  if (calls_.fsync(fd) != 0) {
+    failAndPutBack(Step::Flush, errno);
+  }
+  const int closing = fd;
+  fd = -1;
+  if (calls_.close(closing) != 0) {
+    // The new table is already on disk; only the closing failed.
+    throw ChampionsError(Message(Step::Close, file_, CauseText(errno)) +
+                         ". Новая таблица в файл уже записана.");
+  }
 }
 
 }  // namespace fifteen

@@ -3,6 +3,7 @@
 // every line ending in CR LF; an empty table is an empty file).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -40,6 +41,7 @@ struct ChampionsFileCalls {
   std::function<int(const char* path, int flags, mode_t mode)> open;
   std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
   std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
+  std::function<int(int fd, struct stat* info)> fstat;
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
   std::function<int(const char* from, const char* to)> rename;
@@ -65,8 +67,10 @@ class Champions : public ResultTable {
   // skipped, a lone LF is text), byte 26 or the physical end ends the file, and the end is
   // looked for only before a name line, so a last name without a time gets an empty time.
   // Pairs are taken as they stand; the first ten are kept and the rest is not read. A missing
-  // file is created empty; loading writes nothing else. Throws ChampionsError; the table then
-  // keeps the whole pairs read before the failure.
+  // file is created empty; loading writes nothing else. Only a regular file is read: a named
+  // pipe, a device or a directory is reported (without waiting on it) and left alone, and the
+  // table stays empty. Throws ChampionsError; the table then keeps the whole pairs read before
+  // the failure.
   void LoadChampions();
 
   std::string& PendingResult() override { return times_[0]; }
@@ -93,7 +97,13 @@ class Champions : public ResultTable {
   // Rewrites the file with the whole table. The new content goes to a temporary file in the
   // same directory, is flushed to disk and then renamed over the file, so a failure leaves the
   // old file byte for byte as it was and removes the temporary file. A symbolic link is kept:
-  // the file it points to is replaced. Throws ChampionsError.
+  // the file it points to is replaced. Something other than a regular file under the name (a
+  // pipe, a device, a directory) is not replaced but reported.
+  // When the directory refuses the temporary file or the rename (a directory of another user,
+  // or a sticky one) but the file itself may be written, the file is rewritten in place
+  // instead: its old bytes are kept in memory and put back if the rewrite fails, and the error
+  // says whether that succeeded. An old file larger than the game ever writes is not rewritten
+  // that way, as it could not be put back. Throws ChampionsError.
   void SaveChampions();
 
   // Empties the table (not the pending result or the new name), then replaces the file by an
@@ -102,6 +112,8 @@ class Champions : public ResultTable {
 
  private:
   void WriteFileAtomically(std::string_view content);
+  void RewriteInPlace(const std::filesystem::path& target, std::string_view content,
+                      const std::string& refusal);
 
   std::filesystem::path file_;
   ChampionsFileCalls calls_;

@@ -6,6 +6,7 @@
 // - what it saves reads back as the same table, also after a name made of the same bytes was
 //   recorded.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,11 @@ struct MemoryFile {
       }
       written.append(static_cast<const char*>(buffer), size);
       return static_cast<ssize_t>(size);
+    };
+    calls.fstat = [](int, struct stat* info) {
+      *info = {};
+      info->st_mode = S_IFREG | 0644;
+      return 0;
     };
     calls.fsync = [](int) { return 0; };
     calls.close = [](int) { return 0; };

@@ -1,16 +1,26 @@
 // The champions table and its file: the reading rules byte by byte, judging and ranking a
 // result, the file after recording and clearing, windows-1251, and every way a save can fail.
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -553,7 +563,8 @@ TEST(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
            return ::open(path, flags, mode);
          };
        },
-       "Не удалось создать файл рекордов «%»: файловая система доступна только для чтения."},
+       "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
+       "(файловая система доступна только для чтения)."},
   };
   for (const Case& c : cases) {
     for (const bool throughLink : {false, true}) {
@@ -573,6 +584,9 @@ TEST(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
       const FailedSave failed = RecordAndFail(table);
       std::string expected = c.message;
       expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+      if (const std::size_t at = expected.find('@'); at != std::string::npos) {
+        expected.replace(at, 1, dir.Path().string());
+      }
       EXPECT_EQ(failed.message.rfind(expected, 0), 0u) << failed.message;
       EXPECT_NE(failed.message.find("Прежний файл рекордов не изменён."), std::string::npos);
       EXPECT_EQ(ReadBytes(real), old);
@@ -661,6 +675,443 @@ TEST(SaveChampions, ARealFullDiskLeavesTheOldFile) {
   }
   EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"filler", "toppop.res"}));
+}
+
+// The directory refuses the temporary file with `err` (a directory of another user does), while
+// the file itself stays writable.
+ChampionsFileCalls DirectoryRefusesTemporaryFile(int err = EACCES) {
+  ChampionsFileCalls calls;
+  calls.open = [err](const char* path, int flags, mode_t mode) {
+    if ((flags & O_CREAT) != 0) {
+      errno = err;
+      return -1;
+    }
+    return ::open(path, flags, mode);
+  };
+  return calls;
+}
+
+// The largest file the game writes: ten pairs of lines of the longest kept length.
+std::string LargestFile() {
+  Pairs pairs;
+  for (int i = 0; i < 10; ++i) {
+    pairs.emplace_back(std::string(kMaxChampionLineBytes, static_cast<char>('a' + i)),
+                       std::string(kMaxChampionLineBytes, 'x'));
+  }
+  return FileOf(pairs);
+}
+
+ino_t InodeOf(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return info.st_ino;
+}
+
+TEST(SaveChampions, WhenTheDirectoryRefusesAReplacementTheFileIsRewrittenInPlace) {
+  ChampionsFileCalls renameRefused;
+  renameRefused.rename = [](const char*, const char*) {
+    errno = EPERM;  // a sticky directory and a file of another user
+    return -1;
+  };
+  const std::pair<const char*, ChampionsFileCalls> refusals[] = {
+      {"no temporary file (EACCES)", DirectoryRefusesTemporaryFile(EACCES)},
+      {"no temporary file (EPERM)", DirectoryRefusesTemporaryFile(EPERM)},
+      {"no rename (EPERM)", renameRefused},
+  };
+  for (const auto& [refusal, calls] : refusals) {
+    for (const bool clearing : {false, true}) {
+      for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(std::string(refusal) + (clearing ? ", clearing" : ", recording") +
+                     (throughLink ? ", through a symbolic link" : ""));
+        TempDir dir;
+        const fs::path real = dir / (throughLink ? "real.res" : "toppop.res");
+        WriteBytes(real, FileOf(Ranked(3)));
+        fs::permissions(real, fs::perms(0604));
+        if (throughLink) {
+          fs::create_symlink("real.res", dir / "toppop.res");
+        }
+        const std::set<std::string> names = dir.Names();
+        const ino_t inode = InodeOf(real);
+        Champions table(dir / "toppop.res", calls);
+        table.LoadChampions();
+        Pairs expected;
+        if (clearing) {
+          EXPECT_NO_THROW(table.ClearChampions());
+        } else {
+          RecordingWindow window;
+          table.PendingResult() = "00:01";
+          table.SetNewChampionName("Ann");
+          EXPECT_NO_THROW(table.RecordChampion(window));
+          expected = Ranked(3);
+          expected.insert(expected.begin(), {"Ann", "00:01"});
+        }
+        EXPECT_EQ(TableOf(table), expected);
+        EXPECT_EQ(ReadBytes(real), FileOf(expected));
+        EXPECT_EQ(InodeOf(real), inode) << "the file was replaced, not rewritten";
+        EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
+        EXPECT_EQ(dir.Names(), names) << "a temporary file was left";
+        EXPECT_EQ(fs::is_symlink(dir / "toppop.res"), throughLink);
+      }
+    }
+  }
+}
+
+TEST(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
+  // Faults on top of a directory that refuses the temporary file.
+  struct Case {
+    const char* name;
+    std::function<void(ChampionsFileCalls&)> breakIt;
+    const char* message;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"the disk fills up half-way",
+       [](ChampionsFileCalls& c) {
+         c.write = [budget = std::size_t{7}, failed = false](int fd, const void* b,
+                                                             std::size_t n) mutable {
+           if (failed) {
+             return ::write(fd, b, n);  // the emptied file gave the room back
+           }
+           if (budget == 0) {
+             failed = true;
+             errno = ENOSPC;
+             return ssize_t{-1};
+           }
+           const std::size_t now = n < budget ? n : budget;
+           budget -= now;
+           return ::write(fd, b, now);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежнее содержимое "
+       "файла рекордов восстановлено.",
+       true},
+      {"the first flush to disk fails",
+       [](ChampionsFileCalls& c) {
+         c.fsync = [failed = false](int fd) mutable {
+           if (!failed) {
+             failed = true;
+             errno = EIO;
+             return -1;
+           }
+           return ::fsync(fd);
+         };
+       },
+       "Не удалось сохранить на диск файл рекордов «%»: ошибка ввода-вывода. Прежнее "
+       "содержимое файла рекордов восстановлено.",
+       true},
+      {"every write fails",
+       [](ChampionsFileCalls& c) {
+         c.write = [](int, const void*, std::size_t) {
+           errno = EIO;
+           return ssize_t{-1};
+         };
+       },
+       "Не удалось записать файл рекордов «%»: ошибка ввода-вывода. Прежнее содержимое файла "
+       "рекордов восстановить не удалось: файл может быть неполным.",
+       false},
+      {"the old file cannot be read for keeping",
+       [](ChampionsFileCalls& c) {
+         c.read = [](int fd, void* b, std::size_t n) {
+           if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) {
+             errno = EIO;
+             return ssize_t{-1};
+           }
+           return ::read(fd, b, n);
+         };
+       },
+       "Не удалось прочитать файл рекордов «%»: ошибка ввода-вывода. Прежний файл рекордов не "
+       "изменён.",
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool largest : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (largest ? ", the largest file the game writes" : ""));
+      TempDir dir;
+      const std::string old = largest ? LargestFile() : FileOf(Ranked(3));
+      WriteBytes(dir / "toppop.res", old);
+      ChampionsFileCalls calls = DirectoryRefusesTemporaryFile();
+      c.breakIt(calls);
+      Champions table(dir / "toppop.res", calls);
+      table.LoadChampions();
+      std::string expected = c.message;
+      expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+      EXPECT_EQ(RecordAndFail(table).message, expected);
+      EXPECT_EQ(ReadBytes(dir / "toppop.res"), c.restored ? old : "");
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+    }
+  }
+}
+
+TEST(SaveChampions, WithNoTemporaryFileAndNoRewriteInPlaceTheDirectoryIsNamed) {
+  const std::string tooLarge = LargestFile() + "\x1a";  // reads as the same table
+  struct Case {
+    const char* name;
+    std::string old;
+    ChampionsFileCalls calls;
+    const char* message;
+  };
+  ChampionsFileCalls fileLockedToo = DirectoryRefusesTemporaryFile();
+  fileLockedToo.open = [](const char* path, int flags, mode_t mode) {
+    if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY) {
+      errno = EACCES;
+      return -1;
+    }
+    return ::open(path, flags, mode);
+  };
+  const std::string bound = std::to_string(2 * 10 * (kMaxChampionLineBytes + 2));
+  const Case cases[] = {
+      {"the file cannot be written either", FileOf(Ranked(3)), fileLockedToo,
+       "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
+       "(доступ запрещён). Прежний файл рекордов не изменён."},
+      {"the file is larger than the game writes", tooLarge, DirectoryRefusesTemporaryFile(),
+       "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
+       "(доступ запрещён), а переписать сам файл на месте нельзя: он больше # байт, и при сбое "
+       "его не удалось бы восстановить. Прежний файл рекордов не изменён."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "toppop.res", c.old);
+    Champions table(dir / "toppop.res", c.calls);
+    table.LoadChampions();
+    std::string expected = c.message;
+    expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+    expected.replace(expected.find('@'), 1, dir.Path().string());
+    if (const std::size_t at = expected.find('#'); at != std::string::npos) {
+      expected.replace(at, 1, bound);
+    }
+    EXPECT_EQ(RecordAndFail(table).message, expected);
+    EXPECT_EQ(ReadBytes(dir / "toppop.res"), c.old);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// What a child process wrote before it ended, or that it did not end in time.
+struct ChildReport {
+  bool ended = false;
+  std::string text;
+};
+
+// Runs `body` in a child process and gives up on it (killing it) after ten seconds, so that a
+// call that hangs fails the test instead of hanging it. The body reports through its result;
+// an exception's message comes back prefixed by "exception: ".
+ChildReport InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return {};
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    try {
+      text = body();
+    } catch (const std::exception& e) {
+      text = std::string("exception: ") + e.what();
+    }
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(fds[1], text.data() + at, text.size() - at);
+      if (n <= 0) {
+        break;
+      }
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  ChildReport report;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd readable{fds[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) == 0) {
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      report.ended = true;  // the child is gone
+      break;
+    }
+    report.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (!report.ended) {
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  report.ended = report.ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return report;
+}
+
+TEST(LoadChampions, ANameThatIsNotARegularFileIsReportedAtOnceAndLeftAlone) {
+  struct Case {
+    const char* name;
+    void (*make)(const TempDir&);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a named pipe",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "toppop.res").c_str(), 0666), 0); },
+       "это именованный канал, а не обычный файл"},
+      {"a symbolic link to a named pipe",
+       [](const TempDir& d) {
+         ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0666), 0);
+         fs::create_symlink("pipe", d / "toppop.res");
+       },
+       "это именованный канал, а не обычный файл"},
+      {"a symbolic link to /dev/zero",
+       [](const TempDir& d) { fs::create_symlink("/dev/zero", d / "toppop.res"); },
+       "это устройство, а не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir);
+    const std::set<std::string> names = dir.Names();
+    const fs::file_type own = fs::symlink_status(dir / "toppop.res").type();
+    const fs::file_type type = fs::status(dir / "toppop.res").type();
+    const ChildReport report = InChild([&dir] {
+      Champions table(dir / "toppop.res");
+      std::string text;
+      try {
+        table.LoadChampions();
+        text = "loaded";
+      } catch (const ChampionsError& e) {
+        text = e.what();
+      }
+      return text + "|" + std::to_string(table.ChampionCount());
+    });
+    ASSERT_TRUE(report.ended) << "LoadChampions did not return within 10 s";
+    EXPECT_EQ(report.text, "Не удалось прочитать файл рекордов «" + (dir / "toppop.res").string() +
+                               "»: " + c.cause + ".|0");
+    EXPECT_EQ(dir.Names(), names);
+    EXPECT_EQ(fs::symlink_status(dir / "toppop.res").type(), own);
+    EXPECT_EQ(fs::status(dir / "toppop.res").type(), type);
+  }
+}
+
+TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
+  struct Case {
+    const char* name;
+    bool (*make)(const TempDir&);  // false: cannot be made here
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a named pipe",
+       [](const TempDir& d) { return ::mkfifo((d / "toppop.res").c_str(), 0666) == 0; },
+       "это именованный канал, а не обычный файл"},
+      {"a symbolic link to a named pipe",
+       [](const TempDir& d) {
+         fs::create_symlink("pipe", d / "toppop.res");
+         return ::mkfifo((d / "pipe").c_str(), 0666) == 0;
+       },
+       "это именованный канал, а не обычный файл"},
+      // A device of the test's own (like /dev/zero), so that a fault replaces nothing outside.
+      {"a symbolic link to a device",
+       [](const TempDir& d) {
+         fs::create_symlink("zero", d / "toppop.res");
+         return ::mknod((d / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+       },
+       "это устройство, а не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (clearing ? ", clearing" : ", recording"));
+      TempDir dir;
+      if (!c.make(dir)) {
+        std::printf("skipped %s: cannot be made here (%s)\n", c.name, std::strerror(errno));
+        continue;
+      }
+      const std::set<std::string> names = dir.Names();
+      const fs::file_type own = fs::symlink_status(dir / "toppop.res").type();
+      const fs::file_type type = fs::status(dir / "toppop.res").type();
+      const ChildReport report = InChild([&dir, clearing] {
+        Champions table(dir / "toppop.res");
+        try {
+          if (clearing) {
+            table.ClearChampions();
+          } else {
+            RecordingWindow window;
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion(window);
+          }
+        } catch (const ChampionsError& e) {
+          return std::string(e.what());
+        }
+        return std::string("saved");
+      });
+      ASSERT_TRUE(report.ended) << "the save did not return within 10 s";
+      EXPECT_EQ(report.text, "Не удалось заменить файл рекордов «" + (dir / "toppop.res").string() +
+                                 "»: " + c.cause + ". Прежний файл рекордов не изменён.");
+      EXPECT_EQ(dir.Names(), names);
+      EXPECT_EQ(fs::symlink_status(dir / "toppop.res").type(), own);
+      EXPECT_EQ(fs::status(dir / "toppop.res").type(), type);
+    }
+  }
+}
+
+// Real permissions, which root ignores: a child process becomes "nobody", a player who may
+// write toppop.res but not create files in its directory (or, in a sticky directory, not replace
+// another user's file there).
+TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as another player (the injected refusals cover the rest)";
+  }
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    GTEST_SKIP() << "no user \"nobody\" here";
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  for (const fs::perms mode : {fs::perms(0755), fs::perms(01777)}) {
+    SCOPED_TRACE(mode == fs::perms(0755) ? "a directory of root" : "a sticky directory");
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    fs::create_directory(dir / "game");
+    fs::permissions(dir / "game", mode);
+    const fs::path file = dir / "game" / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(3)));
+    fs::permissions(file, fs::perms(0666));
+    const ChildReport report = InChild([&file, uid, gid] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+          ::setresuid(uid, uid, uid) != 0) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
+      Champions table(file);
+      table.LoadChampions();
+      RecordingWindow window;
+      table.PendingResult() = "00:01";
+      table.SetNewChampionName("Ann");
+      table.RecordChampion(window);
+      return std::string("saved");
+    });
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    if (report.text.rfind("skip: ", 0) == 0) {
+      GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+    }
+    EXPECT_EQ(report.text, "saved");
+    Pairs expected = Ranked(3);
+    expected.insert(expected.begin(), {"Ann", "00:01"});
+    EXPECT_EQ(ReadBytes(file), FileOf(expected));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "the file was replaced by one of the player's";
+    EXPECT_EQ(TempDir::NamesIn(dir / "game"), std::set<std::string>{"toppop.res"});
+  }
 }
 
 TEST(Cp1251, EveryByteDecodesAndEncodesBackUnchanged) {
