@@ -16,27 +16,18 @@
 #include <QString>
 #include <QTableWidget>
 #include <QTest>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures/board_text.h"
+#include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
-#include "forms/error.h"
-#include "forms/game_board.h"
-#include "forms/lose_dialog.h"
-#include "forms/set_up.h"
-#include "forms/top.h"
-#include "forms/win_dialog.h"
 
 namespace fifteen {
 namespace {
 
 using testing::BoardFromText;
-using testing::ScratchDir;
 using testing::TypeText;
-using testing::WriteBytes;
 
 // What a reader gets from one control.
 struct Reading {
@@ -73,45 +64,15 @@ std::vector<std::string> LabelledBy(QObject* object) {
   return labels;
 }
 
-class Accessibility : public ::testing::Test {
+class Accessibility : public testing::SixWindows {
  protected:
-  Accessibility() {
-    std::filesystem::current_path(dir_.Path());
-    WriteBytes("toppop.res", "\xC2\xE0\xF1\xFF\r\n01:57\r\n");  // "Вася", 01:57
-    windows_ = std::make_unique<Windows>();
-  }
-  ~Accessibility() override {
-    windows_.reset();
-    std::filesystem::current_path(home_);
-  }
-
-  TForm1& form1() { return windows_->form1; }
-  TForm4& form4() { return windows_->form4; }
-  TForm2& form2() { return windows_->form2; }
-  TForm6& form6() { return windows_->form6; }
-  TForm5& form5() { return windows_->form5; }
-  TForm3& form3() { return windows_->form3; }
+  Accessibility() { CreateWindows("\xC2\xE0\xF1\xFF\r\n01:57\r\n"); }  // "Вася", 01:57
 
   void ShowAll() {
-    for (QWidget* window : std::initializer_list<QWidget*>{&form1(), &form4(), &form2(), &form6(),
-                                                           &form5(), &form3()}) {
+    for (QWidget* window : AllWindows()) {
       window->show();
     }
   }
-
- private:
-  struct Windows {
-    TForm1 form1;
-    TForm4 form4;
-    TForm2 form2{form1.ChampionTable()};
-    TForm6 form6{form1.ChampionTable(), form1};
-    TForm5 form5;
-    TForm3 form3{form1.ChampionTable()};
-  };
-
-  std::filesystem::path home_ = std::filesystem::current_path();
-  ScratchDir dir_;
-  std::unique_ptr<Windows> windows_;
 };
 
 TEST_F(Accessibility, EveryControlIsReadByItsRoleAndName) {

@@ -14,19 +14,12 @@
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures/board_text.h"
+#include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
-#include "forms/error.h"
-#include "forms/game_board.h"
-#include "forms/lose_dialog.h"
-#include "forms/set_up.h"
-#include "forms/top.h"
-#include "forms/win_dialog.h"
 
 namespace fifteen {
 namespace {
@@ -35,9 +28,7 @@ using testing::ActivateWindow;
 using testing::BoardFromText;
 using testing::GridRows;
 using testing::ReadBytes;
-using testing::ScratchDir;
 using testing::TypeText;
-using testing::WriteBytes;
 
 // The blank is left of 15: a click on the bottom-right button solves the board.
 constexpr char kOneMoveFromSolved[] = " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15";
@@ -51,29 +42,22 @@ std::string FullTable() {
   return file;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public testing::SixWindows {
  protected:
-  void TearDown() override {
-    windows_.reset();
-    std::filesystem::current_path(home_);
-  }
-
   // Starts the game in the scratch directory with this champions file, the windows created in
   // the program's order.
   void Start(const std::string& file) {
-    std::filesystem::current_path(dir_.Path());
-    WriteBytes("toppop.res", file);
-    windows_ = std::make_unique<Windows>();
+    CreateWindows(file);
     ActivateWindow(form1());
   }
 
   // "Время игры", "Выбрать время игры" with its first entry "1 минута", "OK".
   void ChooseOneMinute() {
     form1().N8->trigger();
-    ASSERT_TRUE(windows_->form4.isVisible());
-    QTest::mouseClick(windows_->form4.RadioButton2, Qt::LeftButton);
-    ASSERT_EQ(windows_->form4.ComboBox1->currentIndex(), 0);
-    QTest::mouseClick(windows_->form4.Button1, Qt::LeftButton);
+    ASSERT_TRUE(form4().isVisible());
+    QTest::mouseClick(form4().RadioButton2, Qt::LeftButton);
+    ASSERT_EQ(form4().ComboBox1->currentIndex(), 0);
+    QTest::mouseClick(form4().Button1, Qt::LeftButton);
     ASSERT_TRUE(form1().Timer2->isActive());
   }
 
@@ -97,26 +81,7 @@ class EndToEnd : public ::testing::Test {
     TypeText(*form6().Edit1, QString::fromUtf8(name));
   }
 
-  std::string File() const { return ReadBytes(dir_.File()); }
-
-  TForm1& form1() { return windows_->form1; }
-  TForm2& form2() { return windows_->form2; }
-  TForm5& form5() { return windows_->form5; }
-  TForm6& form6() { return windows_->form6; }
-
- private:
-  struct Windows {
-    TForm1 form1;
-    TForm4 form4;
-    TForm2 form2{form1.ChampionTable()};
-    TForm6 form6{form1.ChampionTable(), form1};
-    TForm5 form5;
-    TForm3 form3{form1.ChampionTable()};
-  };
-
-  std::filesystem::path home_ = std::filesystem::current_path();
-  ScratchDir dir_;
-  std::unique_ptr<Windows> windows_;
+  std::string File() const { return ReadBytes(ChampionsFile()); }
 };
 
 TEST_F(EndToEnd, FastGameEntersTheTableUnderTheNameTyped) {

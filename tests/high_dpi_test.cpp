@@ -1,6 +1,7 @@
-// The six windows on a screen at twice the scale (QT_SCALE_FACTOR=2): every window keeps its
-// layout in device-independent pixels, is drawn with twice the pixels, and its icon has a
-// picture for the doubled size, pixel art doubled pixel by pixel.
+// The six windows on a screen at twice the scale: every window keeps its layout in
+// device-independent pixels, is drawn with twice the pixels, and its icon has a picture for the
+// doubled size, pixel art doubled pixel by pixel. Qt takes the scale from QT_SCALE_FACTOR=2 in
+// the environment, which CTest sets; by hand: QT_SCALE_FACTOR=2 high_dpi_test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,25 +12,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSize>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "fixtures/window_driving.h"
-#include "forms/error.h"
-#include "forms/fonts.h"
-#include "forms/game_board.h"
-#include "forms/lose_dialog.h"
-#include "forms/set_up.h"
-#include "forms/top.h"
-#include "forms/win_dialog.h"
+#include "fixtures/six_windows.h"
 #include "forms/window_icons.h"
 
 namespace fifteen {
 namespace {
-
-using testing::ScratchDir;
 
 constexpr qreal kScale = 2.0;
 
@@ -38,45 +27,19 @@ QImage IconAtTwice(const QIcon& icon) {
   return icon.pixmap(QSize(32, 32), kScale).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-class TwiceTheScale : public ::testing::Test {
+class TwiceTheScale : public testing::SixWindows {
  protected:
   TwiceTheScale() {
-    std::filesystem::current_path(dir_.Path());
-    windows_ = std::make_unique<Windows>();
+    CreateWindows();
     QApplication::setWindowIcon(ApplicationIcon());
     for (QWidget* window : AllWindows()) {
       window->show();
     }
   }
   ~TwiceTheScale() override {
-    windows_.reset();
+    DestroyWindows();
     QApplication::setWindowIcon(QIcon());
-    std::filesystem::current_path(home_);
   }
-
-  std::vector<QWidget*> AllWindows() {
-    return {&form1(), &form4(), &form2(), &form6(), &form5(), &form3()};
-  }
-  TForm1& form1() { return windows_->form1; }
-  TForm4& form4() { return windows_->form4; }
-  TForm2& form2() { return windows_->form2; }
-  TForm6& form6() { return windows_->form6; }
-  TForm5& form5() { return windows_->form5; }
-  TForm3& form3() { return windows_->form3; }
-
- private:
-  struct Windows {
-    TForm1 form1;
-    TForm4 form4;
-    TForm2 form2{form1.ChampionTable()};
-    TForm6 form6{form1.ChampionTable(), form1};
-    TForm5 form5;
-    TForm3 form3{form1.ChampionTable()};
-  };
-
-  std::filesystem::path home_ = std::filesystem::current_path();
-  ScratchDir dir_;
-  std::unique_ptr<Windows> windows_;
 };
 
 TEST_F(TwiceTheScale, EveryWindowKeepsItsLayoutAndIsDrawnWithTwiceThePixels) {
@@ -151,15 +114,3 @@ TEST_F(TwiceTheScale, TheOtherWindowsShowTheApplicationsIconFromALargerPicture) 
 
 }  // namespace
 }  // namespace fifteen
-
-int main(int argc, char** argv) {
-  // Before the application exists, or the factor does not take.
-  qputenv("QT_SCALE_FACTOR", "2");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  fifteen::InstallFontSubstitutes();
-  return RUN_ALL_TESTS();
-}

@@ -12,28 +12,24 @@
 #include <filesystem>
 #include <iostream>
 #include <numeric>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "champions/champions.h"
 #include "clock/time_text.h"
+#include "fixtures/board_rules.h"
 #include "fixtures/board_text.h"
+#include "fixtures/champions_rules.h"
+#include "fixtures/random_walk.h"
+#include "fixtures/temp_dir.h"
 #include "puzzle/game.h"
 
 namespace fifteen {
 namespace {
 
 using testing::BoardToText;
-
-std::optional<std::uint64_t> EnvNumber(const char* name) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') {
-    return std::nullopt;
-  }
-  return std::strtoull(text, nullptr, 10);
-}
+using testing::TempDir;
 
 std::size_t Index(auto id) {
   return static_cast<std::size_t>(id);
@@ -114,43 +110,6 @@ class JudgingTable : public ResultTable {
  private:
   Champions& table_;
 };
-
-// A directory of our own for the champions file, removed at the end.
-struct TempDir {
-  TempDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "fifteen-soak.XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) {
-      throw std::runtime_error("cannot make a temporary directory");
-    }
-    path = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
-
-bool Finished(const BoardGrid& b) {
-  for (int row = 1; row <= 3; ++row) {
-    for (int column = 1; column <= kSide; ++column) {
-      if (b(row, column) != HomeValue(row, column)) {
-        return false;
-      }
-    }
-  }
-  return b(4, 1) == 13 && b(4, 4) == kBlank;
-}
-
-int TilesAtHome(const BoardGrid& b) {
-  int count = 0;
-  for (int row = 1; row <= kSide; ++row) {
-    for (int column = 1; column <= kSide; ++column) {
-      count += b(row, column) != kBlank && b(row, column) == HomeValue(row, column) ? 1 : 0;
-    }
-  }
-  return count;
-}
 
 // Names as players type or paste them: Cyrillic, line ends and other control characters,
 // characters windows-1251 lacks, malformed UTF-8, and now and then one far too long.
@@ -308,7 +267,7 @@ class Soak {
     if (!champions_.PendingResult().empty() || !champions_.NewChampionName().empty()) {
       return "the pending result or name was kept after recording";
     }
-    return CheckFile();
+    return testing::FileFault(champions_);
   }
 
   std::string ClearChampions() {
@@ -317,24 +276,7 @@ class Soak {
     if (champions_.ChampionCount() != 0 || std::filesystem::file_size(champions_.File()) != 0) {
       return "clearing left champions in the table or the file";
     }
-    return CheckFile();
-  }
-
-  // The file reads back as the table.
-  std::string CheckFile() const {
-    Champions reread(champions_.File());
-    reread.LoadChampions();
-    if (reread.ChampionCount() != champions_.ChampionCount()) {
-      return "the file holds " + std::to_string(reread.ChampionCount()) + " champions, the table " +
-             std::to_string(champions_.ChampionCount());
-    }
-    for (std::size_t i = 1; i <= kMaxChampions; ++i) {
-      if (reread.ChampionNames()[i] != champions_.ChampionNames()[i] ||
-          reread.ChampionTimes()[i] != champions_.ChampionTimes()[i]) {
-        return "rank " + std::to_string(i) + " of the file is not the table's";
-      }
-    }
-    return "";
+    return testing::FileFault(champions_);
   }
 
   std::string ApplySettings() {
@@ -378,15 +320,7 @@ class Soak {
   // A click on a neighbour of the blank half of the time, so that the board really moves.
   std::string Click() {
     const GameState& s = game_.State();
-    int row = Uniform(1, kSide);
-    int column = Uniform(1, kSide);
-    if (s.EmptyRow > 0 && Chance(0.6)) {
-      row = s.EmptyRow;
-      column = s.EmptyCol;
-      (Chance(0.5) ? row : column) += Chance(0.5) ? 1 : -1;
-      row = std::clamp(row, 1, kSide);
-      column = std::clamp(column, 1, kSide);
-    }
+    const auto [row, column] = testing::CellToClick(rng_, s.EmptyRow, s.EmptyCol, 0.6);
     const int button = CellButtonNumber(row, column);
     event_ = "click Button" + std::to_string(button);
     game_.ButtonClick(button);
@@ -414,7 +348,7 @@ class Soak {
     if (after.Board != expected) {
       return "the tile did not slide into the blank";
     }
-    if (after.GameOver != Finished(after.Board)) {
+    if (after.GameOver != testing::Finished(after.Board)) {
       return "the finish rule judged this board wrongly";
     }
     if (window_.Label(LabelId::Label99) != (after.GameOver ? kGameOverText : "")) {
@@ -464,17 +398,8 @@ class Soak {
 
   // A board one move from the end (14 and 15 either way round), the blank beside the corner.
   std::string LayNearlySolved() {
-    BoardGrid board;
-    std::iota(board.Cells.begin(), board.Cells.end(), 1);
-    if (Chance(0.5)) {
-      std::swap(board(4, 2), board(4, 3));
-    }
-    if (Chance(0.5)) {
-      std::swap(board(4, 4), board(4, 3));
-    } else {
-      std::swap(board(4, 4), board(3, 4));
-    }
-    return Lay(board);
+    const bool exchanged = Chance(0.5);
+    return Lay(testing::OneMoveFromTheEnd(exchanged, Chance(0.5)));
   }
 
   std::string LayAnyBoard() {
@@ -511,7 +436,7 @@ class Soak {
         window_.Label(LabelId::Label2) != (started_ ? std::to_string(s.MoveCount) : "")) {
       return "the move counter is not the number of moves";
     }
-    const int atHome = moves_ == 0 ? 0 : TilesAtHome(s.Board);
+    const int atHome = moves_ == 0 ? 0 : testing::TilesAtHome(s.Board);
     if (started_ && moves_ > 0 && s.InPlaceCount != atHome) {
       return "the in-place counter is " + std::to_string(s.InPlaceCount) + ", not " +
              std::to_string(atHome);
@@ -520,7 +445,7 @@ class Soak {
       return "the in-place counter is not shown";
     }
     // The states of a game.
-    const bool solved = s.GameOver && !s.TimeUp && Finished(s.Board) && moves_ > 0;
+    const bool solved = s.GameOver && !s.TimeUp && testing::Finished(s.Board) && moves_ > 0;
     const bool interrupted = s.GameOver && settingsOpen_;
     if (s.TimeUp && (!s.GameOver || s.Timer2.Enabled || !s.Timed)) {
       return "the time is up but the game is not stopped";
@@ -544,16 +469,8 @@ class Soak {
       return "the main window is not hidden exactly while the name entry is open";
     }
     // The champions table.
-    const std::uint8_t count = champions_.ChampionCount();
-    if (count > kMaxChampions) {
-      return "more than ten champions";
-    }
-    const auto& times = champions_.ChampionTimes();
-    const auto& names = champions_.ChampionNames();
-    for (std::size_t i = 1; i <= kMaxChampions; ++i) {
-      if (i <= count ? i > 1 && times[i] < times[i - 1] : !times[i].empty() || !names[i].empty()) {
-        return "the champions are not ranked at rank " + std::to_string(i);
-      }
+    if (std::string broken = testing::RankingFault(champions_); !broken.empty()) {
+      return broken;
     }
     // The clock and the progress bar.
     const ProgressBar& bar = s.ProgressBar1;
@@ -588,12 +505,8 @@ class Soak {
       }
       return "";
     }
-    std::array<std::int32_t, kCells> sorted = s.Board.Cells;
-    std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < kCells; ++i) {
-      if (sorted[Index(i)] != i + 1) {
-        return "the board is not a permutation of 1 to 16";
-      }
+    if (!testing::IsPermutation(s.Board)) {
+      return "the board is not a permutation of 1 to 16";
     }
     if (s.EmptyRow < 1 || s.EmptyRow > kSide || s.EmptyCol < 1 || s.EmptyCol > kSide ||
         s.Board(s.EmptyRow, s.EmptyCol) != kBlank) {
@@ -637,12 +550,13 @@ class Soak {
 };
 
 TEST(Soak, RandomWalkKeepsEveryRule) {
-  const std::uint64_t seed = EnvNumber("FIFTEEN_SOAK_SEED").value_or(std::random_device{}());
-  const std::uint64_t events = EnvNumber("FIFTEEN_SOAK_EVENTS").value_or(20'000);
+  const std::uint64_t seed =
+      testing::EnvNumber("FIFTEEN_SOAK_SEED").value_or(std::random_device{}());
+  const std::uint64_t events = testing::EnvNumber("FIFTEEN_SOAK_EVENTS").value_or(20'000);
   std::cout << "soak seed " << seed << " (replay: FIFTEEN_SOAK_SEED=" << seed << "), " << events
             << " events\n";
   const TempDir dir;
-  Soak soak(seed, dir.path / "toppop.res");
+  Soak soak(seed, dir / "toppop.res");
   for (std::uint64_t i = 1; i <= events; ++i) {
     if (const std::string broken = soak.Step(); !broken.empty()) {
       FAIL() << "seed " << seed << ", event " << i << ", " << broken;

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,63 +19,29 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <numeric>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "champions/champions.h"
 #include "clock/time_text.h"
+#include "fixtures/board_rules.h"
 #include "fixtures/board_text.h"
+#include "fixtures/champions_rules.h"
+#include "fixtures/random_walk.h"
+#include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
-#include "forms/error.h"
-#include "forms/game_board.h"
-#include "forms/lose_dialog.h"
-#include "forms/set_up.h"
-#include "forms/top.h"
-#include "forms/win_dialog.h"
 
 namespace fifteen {
 namespace {
 
 using testing::BoardToText;
-using testing::ScratchDir;
+using testing::ScratchWorkingDir;
 using testing::TypeText;
-
-std::optional<std::uint64_t> EnvNumber(const char* name) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') {
-    return std::nullopt;
-  }
-  return std::strtoull(text, nullptr, 10);
-}
-
-bool Finished(const BoardGrid& b) {
-  for (int row = 1; row <= 3; ++row) {
-    for (int column = 1; column <= kSide; ++column) {
-      if (b(row, column) != HomeValue(row, column)) {
-        return false;
-      }
-    }
-  }
-  return b(4, 1) == 13 && b(4, 4) == kBlank;
-}
-
-int TilesAtHome(const BoardGrid& b) {
-  int count = 0;
-  for (int row = 1; row <= kSide; ++row) {
-    for (int column = 1; column <= kSide; ++column) {
-      count += b(row, column) != kBlank && b(row, column) == HomeValue(row, column) ? 1 : 0;
-    }
-  }
-  return count;
-}
+using testing::Windows;
 
 QString Text(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -93,16 +58,6 @@ QString RandomName(std::mt19937_64& rng) {
   }
   return name;
 }
-
-// The six windows, created in the game's order, in a scratch working directory.
-struct Windows {
-  TForm1 form1;
-  TForm4 form4;
-  TForm2 form2{form1.ChampionTable()};
-  TForm6 form6{form1.ChampionTable(), form1};
-  TForm5 form5;
-  TForm3 form3{form1.ChampionTable()};
-};
 
 class WindowSoak {
  public:
@@ -233,15 +188,7 @@ class WindowSoak {
   // A neighbour of the blank more often than not, so that tiles really move.
   void ClickTile() {
     const GameState& s = Game().State();
-    int row = Uniform(1, kSide);
-    int column = Uniform(1, kSide);
-    if (s.EmptyRow > 0 && Chance(0.7)) {
-      row = s.EmptyRow;
-      column = s.EmptyCol;
-      (Chance(0.5) ? row : column) += Chance(0.5) ? 1 : -1;
-      row = std::clamp(row, 1, kSide);
-      column = std::clamp(column, 1, kSide);
-    }
+    const auto [row, column] = testing::CellToClick(rng_, s.EmptyRow, s.EmptyCol, 0.7);
     const int n = CellButtonNumber(row, column);
     const bool wasOver = s.GameOver;
     event_ = "click Button" + std::to_string(n);
@@ -254,12 +201,8 @@ class WindowSoak {
 
   // "Перемешать", and the shuffle happened to deal a board one move from the end.
   void LayNearlySolved() {
-    BoardGrid board;
-    std::iota(board.Cells.begin(), board.Cells.end(), 1);
-    if (Chance(0.5)) {
-      std::swap(board(4, 2), board(4, 3));
-    }
-    std::swap(board(4, 4), Chance(0.5) ? board(4, 3) : board(3, 4));
+    const bool exchanged = Chance(0.5);
+    const BoardGrid board = testing::OneMoveFromTheEnd(exchanged, Chance(0.5));
     Trigger(w_.form1.N2, "Перемешать");
     event_ = "Перемешать, then lay " + BoardToText(board);
     Game().LayBoard(board);
@@ -271,12 +214,8 @@ class WindowSoak {
     // Before the first game the design captions stand and nothing was dealt.
     const bool started = s.EmptyRow > 0;
     if (started) {
-      std::array<std::int32_t, kCells> sorted = s.Board.Cells;
-      std::sort(sorted.begin(), sorted.end());
-      for (int i = 0; i < kCells; ++i) {
-        if (sorted[static_cast<std::size_t>(i)] != i + 1) {
-          return "the board is not a permutation of 1 to 16";
-        }
+      if (!testing::IsPermutation(s.Board)) {
+        return "the board is not a permutation of 1 to 16";
       }
       int hidden = 0;
       for (int row = 1; row <= kSide; ++row) {
@@ -296,7 +235,7 @@ class WindowSoak {
           f1.Label4->text() != QString::number(s.InPlaceCount)) {
         return "the counters do not show the game's";
       }
-      if (s.MoveCount > 0 && s.InPlaceCount != TilesAtHome(s.Board)) {
+      if (s.MoveCount > 0 && s.InPlaceCount != testing::TilesAtHome(s.Board)) {
         return "the in-place counter is not the tiles at home";
       }
     }
@@ -306,7 +245,7 @@ class WindowSoak {
       return "the message line shows " + message.toStdString();
     }
     // The states of a game.
-    const bool solved = Finished(s.Board) && s.MoveCount > 0;
+    const bool solved = testing::Finished(s.Board) && s.MoveCount > 0;
     if (s.TimeUp && (!s.GameOver || s.Timer2.Enabled)) {
       return "the time is up but the game is not stopped";
     }
@@ -354,25 +293,10 @@ class WindowSoak {
       return "Button17 is visible";
     }
     // The champions table, and its file.
-    const Champions& table = Table();
-    const auto& times = table.ChampionTimes();
-    const auto& names = table.ChampionNames();
-    if (table.ChampionCount() > kMaxChampions) {
-      return "more than ten champions";
+    if (std::string broken = testing::RankingFault(Table()); !broken.empty()) {
+      return broken;
     }
-    for (std::size_t i = 1; i <= kMaxChampions; ++i) {
-      if (i <= table.ChampionCount() ? i > 1 && times[i] < times[i - 1]
-                                     : !times[i].empty() || !names[i].empty()) {
-        return "the champions are not ranked at rank " + std::to_string(i);
-      }
-    }
-    Champions reread(table.File());
-    reread.LoadChampions();
-    if (reread.ChampionCount() != table.ChampionCount() || reread.ChampionNames() != names ||
-        !std::equal(times.begin() + 1, times.end(), reread.ChampionTimes().begin() + 1)) {
-      return "the file does not read back as the table";
-    }
-    return "";
+    return testing::FileFault(Table());
   }
 
   std::mt19937_64 rng_;
@@ -386,13 +310,12 @@ class WindowSoak {
 };
 
 TEST(WindowSoak, RandomClicksKeepEveryRule) {
-  const std::uint64_t seed = EnvNumber("FIFTEEN_WINDOW_SOAK_SEED").value_or(std::random_device{}());
-  const std::uint64_t events = EnvNumber("FIFTEEN_WINDOW_SOAK_EVENTS").value_or(10'000);
+  const std::uint64_t seed =
+      testing::EnvNumber("FIFTEEN_WINDOW_SOAK_SEED").value_or(std::random_device{}());
+  const std::uint64_t events = testing::EnvNumber("FIFTEEN_WINDOW_SOAK_EVENTS").value_or(10'000);
   std::cout << "window soak seed " << seed << " (replay: FIFTEEN_WINDOW_SOAK_SEED=" << seed << "), "
             << events << " events\n";
-  const ScratchDir dir;
-  const QString home = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path().string())));
+  const ScratchWorkingDir dir;  // where the game keeps its champions file
   {
     WindowSoak soak(seed);
     for (std::uint64_t i = 1; i <= events; ++i) {
@@ -408,7 +331,6 @@ TEST(WindowSoak, RandomClicksKeepEveryRule) {
       EXPECT_GT(soak.Recorded(), 0);
     }
   }
-  QDir::setCurrent(home);
 }
 
 }  // namespace
