@@ -82,11 +82,7 @@ void TForm3::Button2Click() {
 
 void TForm3::closeEvent(QCloseEvent* event) {
   // The question is answered only by its two buttons.
-  if (event->spontaneous()) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
+  RefuseDesktopClose(*event);
 }
 
 }  // namespace fifteen

@@ -22,13 +22,13 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <exception>
 
 #include "clock/time_of_day.h"
 #include "forms/forms.h"
+#include "forms/plain_window.h"
 #include "forms/window_icons.h"
 
 namespace fifteen {
@@ -42,19 +42,6 @@ constexpr int kTileLeft = 64;
 constexpr int kTileTop = 24;
 constexpr int kTilePitch = 48;
 constexpr int kTileSize = 41;
-
-QFont PixelFont(const char* family, int pixels, bool bold) {
-  QFont font(QString::fromLatin1(family));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-void SetTextColour(QWidget& widget, const QColor& colour) {
-  QPalette palette = widget.palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget.setPalette(palette);
-}
 
 // The desktop's menu font, set explicitly so that the bold face of the window does not reach
 // into the menus.
@@ -113,10 +100,7 @@ TForm1::TForm1(QWidget* parent)
   // when the time-control group comes and goes.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  CenterOnScreen(*this);
   FormCreate();
 }
 
@@ -176,27 +160,21 @@ void TForm1::CreateControls() {
   clientArea_->setAutoFillBackground(true);
   setCentralWidget(clientArea_);
 
-  const auto place = [this](QWidget* control, const char* name, int left, int top, int width,
-                            int height) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
-  };
-
   // The message line, the clock line and the counters keep no accessible name of their own: a
   // screen reader reads their text, and Qt tells it of every new one.
   Label99 = new QLabel(clientArea_);
-  place(Label99, "Label99", 0, 0, 297, 17);
+  Place(Label99, "Label99", 0, 0, 297, 17);
   Label99->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label99->setFont(PixelFont("Times New Roman Cyr", 16, true));
-  SetTextColour(*Label99, Qt::red);
+  SetTextColor(*Label99, Qt::red);
 
   Bevel2 = new QFrame(clientArea_);
-  place(Bevel2, "Bevel2", 0, 0, 313, 1);
+  Place(Bevel2, "Bevel2", 0, 0, 313, 1);
   Bevel2->setFrameShape(QFrame::HLine);
   Bevel2->setFrameShadow(QFrame::Sunken);
 
   Bevel1 = new QFrame(clientArea_);
-  place(Bevel1, "Bevel1", 56, 16, 201, 201);
+  Place(Bevel1, "Bevel1", 56, 16, 201, 201);
   Bevel1->setFrameShape(QFrame::Panel);
   Bevel1->setFrameShadow(QFrame::Sunken);
 
@@ -208,7 +186,7 @@ void TForm1::CreateControls() {
     auto* button = new QPushButton(caption, clientArea_);
     const int row = (n - 1) / kSide;
     const int column = (n - 1) % kSide;
-    place(button, "", kTileLeft + column * kTilePitch, kTileTop + row * kTilePitch, kTileSize,
+    Place(button, "", kTileLeft + column * kTilePitch, kTileTop + row * kTilePitch, kTileSize,
           kTileSize);
     button->setObjectName(QStringLiteral("Button") + caption);
     button->setCursor(Qt::PointingHandCursor);
@@ -226,14 +204,14 @@ void TForm1::CreateControls() {
   Button1->installEventFilter(this);
 
   Button17 = new QPushButton(QStringLiteral("Button17"), clientArea_);
-  place(Button17, "Button17", 280, 24, 17, 17);
+  Place(Button17, "Button17", 280, 24, 17, 17);
   Button17->setEnabled(false);
   Button17->hide();
   connect(Button17, &QPushButton::clicked, this, &TForm1::Button17Click);
 
-  const auto counter = [this, &place](const char* name, int left, int top) {
+  const auto counter = [this](const char* name, int left, int top) {
     auto* label = new QLabel(clientArea_);
-    place(label, name, left, top, 0, 0);
+    Place(label, name, left, top, 0, 0);
     label->adjustSize();
     return label;
   };
@@ -246,24 +224,22 @@ void TForm1::CreateControls() {
   Label3->setBuddy(Label4);
 
   GroupBox1 = new QGroupBox(QStringLiteral("Контроль времени"), clientArea_);
-  place(GroupBox1, "GroupBox1", 8, 272, 297, 65);
+  Place(GroupBox1, "GroupBox1", 8, 272, 297, 65);
   // The caption sits in the frame's top line, so that the bar below it lies inside the frame.
   // A style sheet no longer hands the window's font down: the group and its clock line name it.
   GroupBox1->setFont(PixelFont("System", 13, true));
-  GroupBox1->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 2px groove palette(mid); margin-top: 7px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }"));
+  PutCaptionInFrameLine(*GroupBox1, 7);
   GroupBox1->hide();
 
   Label5 = new QLabel(GroupBox1);
-  place(Label5, "Label5", 8, 40, 281, 16);
+  Place(Label5, "Label5", 8, 40, 281, 16);
   Label5->setFont(PixelFont("System", 13, true));
   Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  SetTextColour(*Label5, Qt::blue);
+  SetTextColor(*Label5, Qt::blue);
 
   // The bar lies on the window over the group, not inside it.
   ProgressBar1 = new QProgressBar(clientArea_);
-  place(ProgressBar1, "ProgressBar1", 16, 288, 281, 17);
+  Place(ProgressBar1, "ProgressBar1", 16, 288, 281, 17);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);

@@ -33,10 +33,8 @@ TForm5::TForm5()
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   RadioGroup1->setGeometry(16, 32, 193, 65);
   RadioGroup1->setFont(PixelFont("MS Sans Serif", 11, true));
-  // The caption sits in the frame's top line, so the frame begins above the first choice.
-  RadioGroup1->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }"));
+  // The frame begins above the first choice.
+  PutCaptionInFrameLine(*RadioGroup1, 6);
 
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
   RadioButton1->setGeometry(24, 48, 177, 17);
@@ -80,11 +78,7 @@ void TForm5::Button1Click() {
 
 void TForm5::closeEvent(QCloseEvent* event) {
   // "ОК" is the only way on from this window.
-  if (event->spontaneous()) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
+  RefuseDesktopClose(*event);
 }
 
 }  // namespace fifteen

@@ -1,11 +1,13 @@
-// What the champions and result windows share: a title bar with no buttons and no system menu
-// over a client area of fixed size, fonts given by their Windows names, and "show" as the game
-// means it (visible, in front, active).
+// What the six windows share: controls at fixed places under their names, fonts given by their
+// Windows names, frames with their caption in the top line, the plain title bar of the small
+// windows, and "show" as the game means it (visible, in front, active).
 #pragma once
 
+#include <QCloseEvent>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
@@ -23,12 +25,38 @@ inline void SetUpPlainWindow(QWidget& window, const QString& title, int width, i
   window.setFixedSize(width, height);
 }
 
+// A desktop's request to close a window (its close command, Alt+F4) is refused; the game's own
+// hide() still closes it.
+inline void RefuseDesktopClose(QCloseEvent& event) {
+  if (event.spontaneous()) {
+    event.ignore();
+  } else {
+    event.accept();
+  }
+}
+
 inline void CenterOnScreen(QWidget& window) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     window.move(area.x() + (area.width() - window.width()) / 2,
                 area.y() + (area.height() - window.height()) / 2);
   }
+}
+
+// A control at its place in the client area, under its design name.
+inline void Place(QWidget* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(left, top, width, height);
+}
+
+// The frame's caption sits in its top line (the default style puts it above the line), so the
+// controls below the caption lie inside the frame. `captionDrop` is how far the line lies below
+// the top of the caption, half the caption's height.
+inline void PutCaptionInFrameLine(QGroupBox& frame, int captionDrop) {
+  frame.setStyleSheet(
+      QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
+                     "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }")
+          .arg(captionDrop));
 }
 
 // A font by its Windows name and character height in pixels; fonts.h maps the name to one

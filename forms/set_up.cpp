@@ -6,15 +6,14 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include "forms/forms.h"
 #include "forms/game_board.h"
+#include "forms/plain_window.h"
 #include "forms/window_icons.h"
 
 namespace fifteen {
@@ -22,13 +21,6 @@ namespace fifteen {
 namespace {
 
 #include "forms/icons/set_up.xpm"
-
-QFont PixelFont(const char* family, int pixels, bool bold) {
-  QFont font(QString::fromLatin1(family));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
 
 }  // namespace
 
@@ -44,26 +36,17 @@ TForm4::TForm4() {
   setFont(PixelFont("MS Sans Serif", 11, false));
   setFixedSize(kSetUpWindowWidth, kSetUpWindowHeight);
 
-  const auto place = [](QWidget* control, const char* name, int left, int top, int width,
-                        int height) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
-  };
-
   // Only a captioned frame: the radio buttons belong to the window, which makes them one group.
   RadioGroup1 = new QGroupBox(QStringLiteral("Настройки времени"), this);
-  place(RadioGroup1, "RadioGroup1", 8, 8, 153, 105);
+  Place(RadioGroup1, "RadioGroup1", 8, 8, 153, 105);
   RadioGroup1->setFont(PixelFont("MS Sans Serif", 11, true));
-  // The caption sits in the frame's top line.
-  RadioGroup1->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }"));
+  PutCaptionInFrameLine(*RadioGroup1, 6);
 
   RadioButton1 = new QRadioButton(QStringLiteral("Без учёта времени"), this);
-  place(RadioButton1, "RadioButton1", 16, 32, 129, 17);
+  Place(RadioButton1, "RadioButton1", 16, 32, 129, 17);
   RadioButton1->setChecked(true);
   RadioButton2 = new QRadioButton(QStringLiteral("Выбрать время игры"), this);
-  place(RadioButton2, "RadioButton2", 16, 56, 137, 17);
+  Place(RadioButton2, "RadioButton2", 16, 56, 137, 17);
   // toggled(true), unlike clicked, comes only when a button turns checked.
   connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
     if (checked) {
@@ -77,7 +60,7 @@ TForm4::TForm4() {
   });
 
   ComboBox1 = new QComboBox(this);
-  place(ComboBox1, "ComboBox1", 40, 80, 81, 21);
+  Place(ComboBox1, "ComboBox1", 40, 80, 81, 21);
   ComboBox1->setEditable(true);
   // A typed text is never added to the list; it stands for no entry at all.
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -106,7 +89,7 @@ TForm4::TForm4() {
   ComboBox1->hide();
 
   Button1 = new QPushButton(QStringLiteral("OK"), this);
-  place(Button1, "Button1", 56, 120, 49, 25);
+  Place(Button1, "Button1", 56, 120, 49, 25);
   Button1->setFont(PixelFont("MS Sans Serif", 11, true));
   Button1->setAutoDefault(true);
   connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
@@ -116,10 +99,7 @@ TForm4::TForm4() {
   setTabOrder(RadioButton2, Button1);
   setTabOrder(Button1, ComboBox1);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  CenterOnScreen(*this);
 }
 
 TForm4::~TForm4() {

@@ -169,11 +169,7 @@ bool TForm2::event(QEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
   // Only "Закрыть" leaves this window; a close asked for by the desktop is refused.
-  if (event->spontaneous()) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
+  RefuseDesktopClose(*event);
 }
 
 }  // namespace fifteen

@@ -84,11 +84,7 @@ void TForm6::Button1Click() {
 
 void TForm6::closeEvent(QCloseEvent* event) {
   // Closing from the desktop would leave the game with no visible window.
-  if (event->spontaneous()) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
+  RefuseDesktopClose(*event);
 }
 
 }  // namespace fifteen
