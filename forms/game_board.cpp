@@ -354,12 +354,10 @@ void TForm1::SetFormVisible(FormId form, bool visible) {
   if (window == nullptr) {
     return;
   }
-  if (!visible) {
+  if (visible) {
+    OpenIfHidden(window);
+  } else {
     window->hide();
-  } else if (!window->isVisible()) {
-    window->show();
-    window->raise();
-    window->activateWindow();
   }
 }
 

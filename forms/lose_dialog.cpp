@@ -70,9 +70,9 @@ TForm5::~TForm5() {
 
 void TForm5::Button1Click() {
   QWidget* main = FindForm(FormId::Form1);
-  ShowWindow(main);
+  BringForward(main);
   hide();
-  ShowWindow(RadioButton1->isChecked() ? FindForm(FormId::Form2) : main);
+  BringForward(RadioButton1->isChecked() ? FindForm(FormId::Form2) : main);
   RadioButton1->setChecked(true);
 }
 

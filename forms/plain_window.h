@@ -1,6 +1,6 @@
 // What the six windows share: controls at fixed places under their names, fonts given by their
 // Windows names, frames with their caption in the top line, the plain title bar of the small
-// windows, and "show" as the game means it (visible, in front, active).
+// windows, and the two ways the game opens a window.
 #pragma once
 
 #include <QCloseEvent>
@@ -87,15 +87,23 @@ inline void SetTextColor(QWidget& widget, const QColor& color) {
   widget.setPalette(palette);
 }
 
-// Opening a window: a hidden one appears in front and becomes the active window; one already
-// open is brought forward.
-inline void ShowWindow(QWidget* window) {
+// Opening a window as the game's own commands do ("Закрыть", "ОК", "Запомнить"): a hidden one
+// appears in front and becomes the active window; one already open is brought forward too.
+inline void BringForward(QWidget* window) {
   if (window == nullptr) {
     return;
   }
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+// Opening a window as the logic asks for it: a hidden one appears in front, active; one
+// already open is left where it is, behind whatever covers it.
+inline void OpenIfHidden(QWidget* window) {
+  if (window != nullptr && !window->isVisible()) {
+    BringForward(window);
+  }
 }
 
 }  // namespace fifteen

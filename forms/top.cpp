@@ -150,12 +150,12 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::Button1Click() {
-  ShowWindow(FindForm(FormId::Form1));
+  BringForward(FindForm(FormId::Form1));
   hide();
 }
 
 void TForm2::Button2Click() {
-  ShowWindow(FindForm(FormId::Form3));
+  BringForward(FindForm(FormId::Form3));
 }
 
 bool TForm2::event(QEvent* event) {

@@ -74,7 +74,7 @@ void TForm6::Button1Click() {
   if (main != nullptr) {
     main->setEnabled(true);
   }
-  ShowWindow(main);
+  BringForward(main);
   try {
     table_.RecordChampion(mainWindow_);
   } catch (const std::exception& error) {

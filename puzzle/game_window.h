@@ -64,7 +64,8 @@ class GameWindow {
   virtual void SetButton17Enabled(bool enabled) = 0;
   // Performs a click on Button17 (its handler opens the name entry for a new champion).
   virtual void ClickButton17() = 0;
-  // Shows or hides a whole window.
+  // Hides a whole window, or opens a hidden one in front; a window already open is left as it
+  // is (the game's own buttons bring theirs forward instead).
   virtual void SetFormVisible(FormId form, bool visible) = 0;
 };
 
