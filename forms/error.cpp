@@ -15,9 +15,9 @@ namespace fifteen {
 
 namespace {
 
-QLabel* RedQuestionLine(QWidget* parent, const QString& text, int top) {
+QLabel* RedQuestionLine(QWidget* parent, const char* name, const QString& text, int top) {
   auto* label = new QLabel(text, parent);
-  label->setGeometry(8, top, 329, 23);
+  Place(label, name, 8, top, 329, 23);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setFont(PixelFont("Comic Sans MS", 16, true));
   SetTextColor(*label, Qt::red);
@@ -28,22 +28,19 @@ QLabel* RedQuestionLine(QWidget* parent, const QString& text, int top) {
 }  // namespace
 
 TForm3::TForm3(Champions& table)
-    : Label1(RedQuestionLine(this, QStringLiteral("Вы уверены,"), 0)),
-      Label2(RedQuestionLine(this, QStringLiteral("что список чемпионов нужно очистить?"), 24)),
+    : Label1(RedQuestionLine(this, "Label1", QStringLiteral("Вы уверены,"), 0)),
+      Label2(RedQuestionLine(this, "Label2", QStringLiteral("что список чемпионов нужно очистить?"),
+                             24)),
       Button1(new QPushButton(QStringLiteral("Да, удалить!"), this)),
       Button2(new QPushButton(QStringLiteral("Нет, не удалять!"), this)),
       table_(table) {
   setObjectName(QStringLiteral("Form3"));
   SetUpPlainWindow(*this, QStringLiteral("Удаление списка чемпионов"), 337, 91);
   setFont(PixelFont("MS Sans Serif", 13, true));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label2->setObjectName(QStringLiteral("Label2"));
 
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(32, 56, 121, 25);
+  Place(Button1, "Button1", 32, 56, 121, 25);
   Button1->setAutoDefault(true);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(176, 56, 137, 25);
+  Place(Button2, "Button2", 176, 56, 137, 25);
   Button2->setAutoDefault(true);
   setTabOrder(Button1, Button2);
   Button1->setFocus();

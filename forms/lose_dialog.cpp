@@ -23,29 +23,24 @@ TForm5::TForm5()
   SetUpPlainWindow(*this, QStringLiteral("Это конец"), 225, 135);
   setFont(PixelFont("MS Sans Serif", 11));
 
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(0, 8, 225, 19);
+  Place(Label1, "Label1", 0, 8, 225, 19);
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setFont(PixelFont("Comic Sans MS", 13, true));
   SetTextColor(*Label1, Qt::blue);
   CondenseToFit(*Label1);
 
-  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-  RadioGroup1->setGeometry(16, 32, 193, 65);
+  Place(RadioGroup1, "RadioGroup1", 16, 32, 193, 65);
   RadioGroup1->setFont(PixelFont("MS Sans Serif", 11, true));
   // The frame begins above the first choice.
   PutCaptionInFrameLine(*RadioGroup1, 6);
 
-  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-  RadioButton1->setGeometry(24, 48, 177, 17);
+  Place(RadioButton1, "RadioButton1", 24, 48, 177, 17);
   RadioButton1->setChecked(true);
   RadioButton1->raise();
-  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-  RadioButton2->setGeometry(24, 72, 169, 17);
+  Place(RadioButton2, "RadioButton2", 24, 72, 169, 17);
   RadioButton2->raise();
 
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(80, 104, 65, 25);
+  Place(Button1, "Button1", 80, 104, 65, 25);
   Button1->setFont(PixelFont("MS Sans Serif", 11, true));
   Button1->setAutoDefault(true);
 

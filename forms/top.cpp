@@ -70,9 +70,8 @@ TForm2::TForm2(Champions& table)
 
   // The heading row is the grid's fixed row: it neither scrolls nor takes the selection.
   QTableWidget& grid = *StringGrid1;
-  grid.setObjectName(QStringLiteral("StringGrid1"));
+  Place(StringGrid1, "StringGrid1", 10, 5, 383, 276);
   grid.setAccessibleName(QStringLiteral("Список чемпионов"));
-  grid.setGeometry(10, 5, 383, 276);
   grid.setFont(PixelFont("Comic Sans MS", 13));
   CondenseToHeadings(grid, kHeadings);
   grid.verticalHeader()->hide();
@@ -109,12 +108,10 @@ TForm2::TForm2(Champions& table)
   grid.setSelectionBehavior(QAbstractItemView::SelectItems);
   grid.setTabKeyNavigation(false);
 
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(224, 288, 97, 25);
+  Place(Button1, "Button1", 224, 288, 97, 25);
   Button1->setFont(SmallestSansSerif(true));
   Button1->setAutoDefault(true);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(80, 288, 121, 25);
+  Place(Button2, "Button2", 80, 288, 121, 25);
   Button2->setFont(SmallestSansSerif(true));
   Button2->setAutoDefault(true);
   setTabOrder(StringGrid1, Button1);

@@ -24,8 +24,7 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow)
   SetUpPlainWindow(*this, QStringLiteral("   Поздравляем !"), 154, 96);
   setFont(PixelFont("MS Sans Serif", 11));
 
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(0, 0, 153, 23);
+  Place(Label1, "Label1", 0, 0, 153, 23);
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setFont(PixelFont("Comic Sans MS", 16, true));
   SetTextColor(*Label1, Qt::blue);
@@ -33,13 +32,11 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow)
   // The request names the field for a screen reader.
   Label1->setBuddy(Edit1);
 
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(8, 32, 137, 25);
+  Place(Edit1, "Edit1", 8, 32, 137, 25);
   Edit1->setFont(PixelFont("Comic Sans MS", 13, true));
   Edit1->setMaxLength(std::numeric_limits<int>::max());
 
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(40, 64, 73, 25);
+  Place(Button1, "Button1", 40, 64, 73, 25);
   Button1->setFont(PixelFont("MS Sans Serif", 11, true));
   Button1->setAutoDefault(true);
   Button1->setEnabled(false);
