@@ -18,6 +18,7 @@
 
 #include "forms/fonts.h"
 #include "forms/game_board.h"
+#include "forms/start_up.h"
 #include "puzzle/game.h"
 
 namespace {
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   fifteen::InstallFontSubstitutes();
-  fifteen::TForm1 form;
+  fifteen::Forms forms;
+  fifteen::TForm1& form = forms.Form1();
   form.show();
 
   std::vector<Clock::time_point> ours;

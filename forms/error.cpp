@@ -27,13 +27,14 @@ QLabel* RedQuestionLine(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-TForm3::TForm3(Champions& table)
+TForm3::TForm3(Champions& table, TForm2& championsWindow)
     : Label1(RedQuestionLine(this, "Label1", QStringLiteral("Вы уверены,"), 0)),
       Label2(RedQuestionLine(this, "Label2", QStringLiteral("что список чемпионов нужно очистить?"),
                              24)),
       Button1(new QPushButton(QStringLiteral("Да, удалить!"), this)),
       Button2(new QPushButton(QStringLiteral("Нет, не удалять!"), this)),
-      table_(table) {
+      table_(table),
+      championsWindow_(championsWindow) {
   setObjectName(QStringLiteral("Form3"));
   SetUpPlainWindow(*this, QStringLiteral("Удаление списка чемпионов"), 337, 91);
   setFont(PixelFont("MS Sans Serif", 13, true));
@@ -49,15 +50,6 @@ TForm3::TForm3(Champions& table)
   connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 
   move(273, 190);
-  Form3 = this;
-  RegisterForm(FormId::Form3, this);
-}
-
-TForm3::~TForm3() {
-  if (Form3 == this) {
-    Form3 = nullptr;
-    RegisterForm(FormId::Form3, nullptr);
-  }
 }
 
 void TForm3::Button1Click() {
@@ -68,9 +60,7 @@ void TForm3::Button1Click() {
     return;
   }
   hide();
-  if (Form2 != nullptr) {
-    Form2->FormActivate();
-  }
+  championsWindow_.FormActivate();
 }
 
 void TForm3::Button2Click() {

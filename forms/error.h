@@ -10,14 +10,14 @@ class QPushButton;
 namespace fifteen {
 
 class Champions;
+class TForm2;
 
 class TForm3 : public QWidget {
   Q_OBJECT
 
  public:
-  // Clears `table`, which outlives the window, and refreshes Form2 after it.
-  explicit TForm3(Champions& table);
-  ~TForm3() override;
+  // Clears `table` and refreshes `championsWindow` after it; both outlive the window.
+  TForm3(Champions& table, TForm2& championsWindow);
 
   // "Да, удалить!": empties the table and its file, then the champions window shows the empty
   // table. A failing file is reported and the question stays open.
@@ -35,6 +35,7 @@ class TForm3 : public QWidget {
 
  private:
   Champions& table_;
+  TForm2& championsWindow_;
 };
 
 }  // namespace fifteen

@@ -77,12 +77,11 @@ QString FindHelpFile(const QString& name, const QStringList& dirs) {
   return {};
 }
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(FormFinder& forms, QWidget* parent)
     : QMainWindow(parent),
+      forms_(forms),
       game_(*this, champions_, MillisecondsSinceMidnightUtc),
       helpOpener_(OpenWithDesktop) {
-  Form1 = this;
-  RegisterForm(FormId::Form1, this);
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Игра  << Пятнадцать >>"));
   // A fixed single border: the system menu and the close box, no minimise or maximise box.
@@ -102,13 +101,6 @@ TForm1::TForm1(QWidget* parent)
   layout()->activate();
   CenterOnScreen(*this);
   FormCreate();
-}
-
-TForm1::~TForm1() {
-  if (Form1 == this) {
-    Form1 = nullptr;
-    RegisterForm(FormId::Form1, nullptr);
-  }
 }
 
 void TForm1::CreateMenu() {
@@ -350,7 +342,7 @@ void TForm1::ClickButton17() {
 }
 
 void TForm1::SetFormVisible(FormId form, bool visible) {
-  QWidget* window = FindForm(form);
+  QWidget* window = forms_.Find(form);
   if (window == nullptr) {
     return;
   }

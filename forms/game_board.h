@@ -48,12 +48,14 @@ QString FindHelpFile(const QString& name, const QStringList& dirs);
 // Opens a found help file with the desktop's handler; false when no handler took it.
 using HelpOpener = std::function<bool(const QString& path)>;
 
+class FormFinder;
+
 class TForm1 : public QMainWindow, public GameWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  // Opens and hides the other windows it finds in `forms`, which outlives it.
+  explicit TForm1(FormFinder& forms, QWidget* parent = nullptr);
 
   Game& GameLogic() { return game_; }
   Champions& ChampionTable() { return champions_; }
@@ -66,8 +68,8 @@ class TForm1 : public QMainWindow, public GameWindow {
   void TimerChanged(const Timer& timer) override;
   void SetButton17Enabled(bool enabled) override;
   void ClickButton17() override;
-  // Shows a hidden window in front, active; leaves a visible one as it is. A window that does
-  // not exist (yet) is not shown.
+  // Opens a hidden window in front, active; leaves an open one as it is. A window that does not
+  // exist is not shown.
   void SetFormVisible(FormId form, bool visible) override;
 
   // --- Handlers ---
@@ -158,6 +160,7 @@ class TForm1 : public QMainWindow, public GameWindow {
   void ShowHelpMessage(const QString& text);
   void EndApplication();
 
+  FormFinder& forms_;
   std::array<QPushButton*, kCells> tiles_{};
   QWidget* clientArea_ = nullptr;
   Champions champions_;

@@ -12,13 +12,14 @@
 
 namespace fifteen {
 
-TForm5::TForm5()
+TForm5::TForm5(FormFinder& forms)
     : Label1(new QLabel(QStringLiteral("Ваш результат хуже имеющихся"), this)),
       RadioGroup1(new QGroupBox(QStringLiteral("Что теперь делать?"), this)),
       // The two choices belong to the window, not to the frame drawn around them.
       RadioButton1(new QRadioButton(QStringLiteral("Посмотреть список чемпионов"), this)),
       RadioButton2(new QRadioButton(QStringLiteral("Даже смотреть не хочу !!!"), this)),
-      Button1(new QPushButton(QStringLiteral("ОК"), this)) {
+      Button1(new QPushButton(QStringLiteral("ОК"), this)),
+      forms_(forms) {
   setObjectName(QStringLiteral("Form5"));
   SetUpPlainWindow(*this, QStringLiteral("Это конец"), 225, 135);
   setFont(PixelFont("MS Sans Serif", 11));
@@ -52,22 +53,13 @@ TForm5::TForm5()
   connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
 
   CenterOnScreen(*this);
-  Form5 = this;
-  RegisterForm(FormId::Form5, this);
-}
-
-TForm5::~TForm5() {
-  if (Form5 == this) {
-    Form5 = nullptr;
-    RegisterForm(FormId::Form5, nullptr);
-  }
 }
 
 void TForm5::Button1Click() {
-  QWidget* main = FindForm(FormId::Form1);
+  QWidget* main = forms_.Find(FormId::Form1);
   BringForward(main);
   hide();
-  BringForward(RadioButton1->isChecked() ? FindForm(FormId::Form2) : main);
+  BringForward(RadioButton1->isChecked() ? forms_.Find(FormId::Form2) : main);
   RadioButton1->setChecked(true);
 }
 

@@ -11,12 +11,14 @@ class QRadioButton;
 
 namespace fifteen {
 
+class FormFinder;
+
 class TForm5 : public QWidget {
   Q_OBJECT
 
  public:
-  TForm5();
-  ~TForm5() override;
+  // Opens the windows it finds in `forms`, which outlives it.
+  explicit TForm5(FormFinder& forms);
 
   // "ОК": back to the main window, and on to the champions window if the player chose so; the
   // next time the window offers the champions list again.
@@ -30,6 +32,9 @@ class TForm5 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  FormFinder& forms_;
 };
 
 }  // namespace fifteen

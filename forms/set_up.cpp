@@ -11,10 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "forms/forms.h"
-#include "forms/game_board.h"
 #include "forms/plain_window.h"
 #include "forms/window_icons.h"
+#include "puzzle/game.h"
 
 namespace fifteen {
 
@@ -24,9 +23,7 @@ namespace {
 
 }  // namespace
 
-TForm4::TForm4() {
-  Form4 = this;
-  RegisterForm(FormId::Form4, this);
+TForm4::TForm4(Game& game) : game_(game) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Настройки игры"));
   // A fixed single border with no title-bar buttons at all.
@@ -102,13 +99,6 @@ TForm4::TForm4() {
   CenterOnScreen(*this);
 }
 
-TForm4::~TForm4() {
-  if (Form4 == this) {
-    Form4 = nullptr;
-    RegisterForm(FormId::Form4, nullptr);
-  }
-}
-
 void TForm4::RadioButton1Click() {
   ComboBox1->hide();
 }
@@ -119,9 +109,7 @@ void TForm4::RadioButton2Click() {
 }
 
 void TForm4::Button1Click() {
-  if (Form1 != nullptr) {
-    Form1->GameLogic().ApplySettings(RadioButton2->isChecked(), SelectedIndex());
-  }
+  game_.ApplySettings(RadioButton2->isChecked(), SelectedIndex());
 }
 
 int TForm4::SelectedIndex() const {

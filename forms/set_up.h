@@ -12,6 +12,8 @@ class QRadioButton;
 
 namespace fifteen {
 
+class Game;
+
 // The client area of the settings window.
 inline constexpr int kSetUpWindowWidth = 168;
 inline constexpr int kSetUpWindowHeight = 150;
@@ -20,16 +22,16 @@ class TForm4 : public QWidget {
   Q_OBJECT
 
  public:
-  TForm4();
-  ~TForm4() override;
+  // Hands the choice to `game`, which outlives the window.
+  explicit TForm4(Game& game);
 
   // The radio handlers run only when their button becomes checked, not on a click on the
   // button that already is.
   void RadioButton1Click();  // "Без учёта времени": the list goes away
   // "Выбрать время игры": the list appears with "1 минута" chosen, whatever was chosen before.
   void RadioButton2Click();
-  // "OK": the main window takes the mode (and the chosen limit), this window closes, and a new
-  // game starts.
+  // "OK": the game takes the mode (and the chosen limit), this window closes, and a new game
+  // starts.
   void Button1Click();
 
   // The entry the list reports as chosen, 0 to 14; -1 when the player typed a text that is not
@@ -45,6 +47,9 @@ class TForm4 : public QWidget {
  protected:
   // The window has no close box: only "OK" leaves it.
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Game& game_;
 };
 
 }  // namespace fifteen

@@ -59,11 +59,12 @@ QString FromCp1251(const std::string& bytes) {
 
 }  // namespace
 
-TForm2::TForm2(Champions& table)
+TForm2::TForm2(Champions& table, FormFinder& forms)
     : StringGrid1(new QTableWidget(kPlaces, 3, this)),
       Button1(new QPushButton(QStringLiteral("Закрыть"), this)),
       Button2(new QPushButton(QStringLiteral("Очистить список"), this)),
-      table_(table) {
+      table_(table),
+      forms_(forms) {
   setObjectName(QStringLiteral("Form2"));
   SetUpPlainWindow(*this, QStringLiteral("Чемпионы"), 402, 320);
   setFont(SmallestSansSerif(false));
@@ -121,15 +122,6 @@ TForm2::TForm2(Champions& table)
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 
   CenterOnScreen(*this);
-  Form2 = this;
-  RegisterForm(FormId::Form2, this);
-}
-
-TForm2::~TForm2() {
-  if (Form2 == this) {
-    Form2 = nullptr;
-    RegisterForm(FormId::Form2, nullptr);
-  }
 }
 
 void TForm2::FormActivate() {
@@ -147,12 +139,12 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::Button1Click() {
-  BringForward(FindForm(FormId::Form1));
+  BringForward(forms_.Find(FormId::Form1));
   hide();
 }
 
 void TForm2::Button2Click() {
-  BringForward(FindForm(FormId::Form3));
+  BringForward(forms_.Find(FormId::Form3));
 }
 
 bool TForm2::event(QEvent* event) {

@@ -11,14 +11,14 @@ class QTableWidget;
 namespace fifteen {
 
 class Champions;
+class FormFinder;
 
 class TForm2 : public QWidget {
   Q_OBJECT
 
  public:
-  // Shows `table`, which outlives the window.
-  explicit TForm2(Champions& table);
-  ~TForm2() override;
+  // Shows `table`; opens and hides the windows it finds in `forms`. Both outlive the window.
+  TForm2(Champions& table, FormFinder& forms);
 
   // Writes the heading and all ten places into the grid; places beyond the last champion show
   // only their number. Runs whenever the window becomes the active window.
@@ -38,6 +38,7 @@ class TForm2 : public QWidget {
 
  private:
   Champions& table_;
+  FormFinder& forms_;
 };
 
 }  // namespace fifteen

@@ -14,12 +14,13 @@
 
 namespace fifteen {
 
-TForm6::TForm6(Champions& table, GameWindow& mainWindow)
+TForm6::TForm6(Champions& table, GameWindow& mainWindow, FormFinder& forms)
     : Label1(new QLabel(QStringLiteral("Введите своё имя"), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("Запомнить"), this)),
       table_(table),
-      mainWindow_(mainWindow) {
+      mainWindow_(mainWindow),
+      forms_(forms) {
   setObjectName(QStringLiteral("Form6"));
   SetUpPlainWindow(*this, QStringLiteral("   Поздравляем !"), 154, 96);
   setFont(PixelFont("MS Sans Serif", 11));
@@ -48,15 +49,6 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow)
   connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
 
   CenterOnScreen(*this);
-  Form6 = this;
-  RegisterForm(FormId::Form6, this);
-}
-
-TForm6::~TForm6() {
-  if (Form6 == this) {
-    Form6 = nullptr;
-    RegisterForm(FormId::Form6, nullptr);
-  }
 }
 
 void TForm6::Edit1Change() {
@@ -67,7 +59,7 @@ void TForm6::Button1Click() {
   table_.SetNewChampionName(Edit1->text().toStdString());
   hide();
   Edit1->clear();
-  QWidget* main = FindForm(FormId::Form1);
+  QWidget* main = forms_.Find(FormId::Form1);
   if (main != nullptr) {
     main->setEnabled(true);
   }

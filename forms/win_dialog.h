@@ -11,15 +11,16 @@ class QPushButton;
 namespace fifteen {
 
 class Champions;
+class FormFinder;
 class GameWindow;
 
 class TForm6 : public QWidget {
   Q_OBJECT
 
  public:
-  // Records into `table` on behalf of the main window `mainWindow`; both outlive the window.
-  TForm6(Champions& table, GameWindow& mainWindow);
-  ~TForm6() override;
+  // Records into `table` on behalf of the main window `mainWindow`, which it finds in `forms`;
+  // all three outlive the window.
+  TForm6(Champions& table, GameWindow& mainWindow, FormFinder& forms);
 
   // "Запомнить" can be pressed exactly while the field holds a character, a blank included.
   void Edit1Change();
@@ -37,6 +38,7 @@ class TForm6 : public QWidget {
  private:
   Champions& table_;
   GameWindow& mainWindow_;
+  FormFinder& forms_;
 };
 
 }  // namespace fifteen

@@ -16,10 +16,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fixtures/board_text.h"
 #include "fixtures/game_windows.h"
+#include "fixtures/six_windows.h"
 #include "forms/forms.h"
+#include "forms/start_up.h"
 
 namespace fifteen {
 namespace {
@@ -260,12 +264,12 @@ TEST_F(TimedGame, ShuffleRestartsTheClockForAFullPeriod) {
 
 TEST_F(TimedGame, ASolvedGameIsJudgedAtTheNextTickAndAsksForTheName) {
   QWidget nameEntry;
-  RegisterForm(FormId::Form6, &nameEntry);
+  forms.Put(FormId::Form6, &nameEntry);
   Click(form1->Button16);
   EXPECT_EQ(Text(form1->Label99), "Игра закончена !!!");
   EXPECT_EQ(Text(form1->Label5), "") << "the clock line changes only at the next tick";
   Tick();
-  RegisterForm(FormId::Form6, nullptr);
+  forms.Put(FormId::Form6, nullptr);
   EXPECT_EQ(Text(form1->Label5), "Время игры  1 секунда");
   EXPECT_FALSE(form1->Timer2->isActive());
   EXPECT_EQ(form1->ChampionTable().ChampionTimes()[0], "00:01");
@@ -278,19 +282,19 @@ TEST_F(TimedGame, ASolvedGameIsJudgedAtTheNextTickAndAsksForTheName) {
 
 TEST_F(MainWindow, Button17IsPressedOnlyWhileEnabled) {
   QWidget nameEntry;
-  RegisterForm(FormId::Form6, &nameEntry);
+  forms.Put(FormId::Form6, &nameEntry);
   form1->ClickButton17();
   EXPECT_TRUE(form1->isVisible()) << "a disabled Button17 does nothing";
   form1->SetButton17Enabled(true);
   form1->ClickButton17();
-  RegisterForm(FormId::Form6, nullptr);
+  forms.Put(FormId::Form6, nullptr);
   EXPECT_FALSE(form1->isVisible());
   EXPECT_TRUE(nameEntry.isVisible());
 }
 
 TEST_F(MainWindow, WindowsAreShownInFrontAndHidden) {
   QWidget champions;
-  RegisterForm(FormId::Form2, &champions);
+  forms.Put(FormId::Form2, &champions);
   form1->SetFormVisible(FormId::Form2, true);
   EXPECT_TRUE(champions.isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &champions; }));
@@ -298,7 +302,7 @@ TEST_F(MainWindow, WindowsAreShownInFrontAndHidden) {
   EXPECT_FALSE(champions.isVisible());
   form1->N10->trigger();
   EXPECT_TRUE(champions.isVisible());
-  RegisterForm(FormId::Form2, nullptr);
+  forms.Put(FormId::Form2, nullptr);
   // A window that does not exist is simply not shown.
   form1->SetFormVisible(FormId::Form3, true);
   form1->N10->trigger();
@@ -313,27 +317,6 @@ TEST(QtTexts, TheToolkitsOwnTextsAreRussianToo) {
   EXPECT_TRUE(std::any_of(undo.begin(), undo.end(), [](QChar c) {
     return c.script() == QChar::Script_Cyrillic;
   })) << undo.toStdString();
-}
-
-TEST_F(MainWindow, HiddenWindowsAreBuiltOnceWhenFirstAskedFor) {
-  // The game builds its hidden windows just after the board is first painted; a command that
-  // comes earlier builds them then and there, once.
-  QWidget* champions = nullptr;
-  int built = 0;
-  RegisterForm(FormId::Form2, nullptr);
-  SetHiddenFormsMaker([&] {
-    ++built;
-    champions = new QWidget;
-    RegisterForm(FormId::Form2, champions);
-  });
-  form1->N10->trigger();  // "Чемпионы"
-  ASSERT_EQ(built, 1);
-  EXPECT_TRUE(champions->isVisible());
-  form1->SetFormVisible(FormId::Form3, true);  // not built by the maker: still not there
-  MakeHiddenForms();
-  EXPECT_EQ(built, 1);
-  RegisterForm(FormId::Form2, nullptr);
-  delete champions;
 }
 
 TEST_F(MainWindow, TimeSettingsLockTheBoardAndStopTheClock) {
@@ -395,7 +378,8 @@ TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
     }
   });
   {
-    TForm1 form;
+    testing::FormTable none;
+    TForm1 form(none);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка|"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("toppop.res"))) << shown.toStdString();
     EXPECT_EQ(form.ChampionTable().ChampionCount(), 0);
@@ -508,6 +492,66 @@ TEST_F(Help, TheGameGoesOnUntouched) {
   EXPECT_TRUE(MessageShown());
   EXPECT_EQ(ShownBoard(), board);
   EXPECT_FALSE(form1->GameLogic().State().GameOver);
+}
+
+// --- The windows as the game builds them ---
+
+// The game's windows in the order they were built: each is named first thing and set its
+// title as it is built, which every event filter of the application hears of.
+class BuildLog : public QObject {
+ public:
+  BuildLog() { QApplication::instance()->installEventFilter(this); }
+  ~BuildLog() override { QApplication::instance()->removeEventFilter(this); }
+  BuildLog(const BuildLog&) = delete;
+  BuildLog& operator=(const BuildLog&) = delete;
+
+  std::vector<std::string> names;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange &&
+        watched->objectName().startsWith(QStringLiteral("Form")) &&
+        std::find(built_.begin(), built_.end(), watched) == built_.end()) {
+      built_.push_back(watched);
+      names.push_back(watched->objectName().toStdString());
+    }
+    return false;
+  }
+
+ private:
+  std::vector<const QObject*> built_;
+};
+
+using Names = std::vector<std::string>;
+const Names kAllInOrder = {"Form1", "Form4", "Form2", "Form6", "Form5", "Form3"};
+
+TEST(StartUp, TheHiddenWindowsAreBuiltInTheirOrderRightAfterTheBoardIsFirstPainted) {
+  const testing::ScratchWorkingDir dir;
+  BuildLog log;
+  const auto forms = std::make_unique<Forms>();
+  EXPECT_TRUE(log.names.empty()) << "no window before main() asks for one";
+  TForm1& main = forms->Form1();
+  main.show();
+  EXPECT_EQ(log.names, Names{"Form1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.names.size() == kAllInOrder.size(); }));
+  EXPECT_EQ(log.names, kAllInOrder);
+  EXPECT_FALSE(forms->Form2().isVisible()) << "built hidden";
+  main.update();
+  QTest::qWait(50);
+  EXPECT_EQ(log.names, kAllInOrder) << "built once";
+}
+
+TEST(StartUp, ACommandBeforeTheFirstPaintBuildsTheHiddenWindowsThenAndThere) {
+  const testing::ScratchWorkingDir dir;
+  BuildLog log;
+  const auto forms = std::make_unique<Forms>();
+  TForm1& main = forms->Form1();
+  main.N10->trigger();  // "Чемпионы"
+  EXPECT_EQ(log.names, kAllInOrder);
+  EXPECT_TRUE(forms->Form2().isVisible());
+  main.show();
+  QTest::qWait(50);
+  EXPECT_EQ(log.names, kAllInOrder) << "the first paint builds nothing more";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "champions/champions.h"
+#include "fixtures/form_table.h"
 #include "fixtures/recording_window.h"
 #include "fixtures/window_driving.h"
 #include "forms/error.h"
@@ -33,6 +34,7 @@ namespace fifteen {
 namespace {
 
 using testing::ActivateWindow;
+using testing::FormTable;
 using testing::GridRows;
 using testing::MessageBoxWatcher;
 using testing::ReadBytes;
@@ -54,13 +56,18 @@ std::vector<std::string> EmptyGrid() {
 class ResultWindows : public ::testing::Test {
  protected:
   explicit ResultWindows(ChampionsFileCalls calls = ChampionsFileCalls::System())
-      : table(dir.File(), std::move(calls)) {}
-
-  void SetUp() override {
-    RegisterForm(FormId::Form1, &main);
-    main.show();
+      : table(dir.File(), std::move(calls)) {
+    // Each window finds the others as in the game.
+    for (const auto& [id, form] : {std::pair<FormId, QWidget*>{FormId::Form1, &main},
+                                   {FormId::Form2, &form2},
+                                   {FormId::Form3, &form3},
+                                   {FormId::Form5, &form5},
+                                   {FormId::Form6, &form6}}) {
+      forms.Put(id, form);
+    }
   }
-  void TearDown() override { RegisterForm(FormId::Form1, nullptr); }
+
+  void SetUp() override { main.show(); }
 
   // Loads the table from a file of these bytes.
   void Load(const std::string& bytes) {
@@ -72,10 +79,11 @@ class ResultWindows : public ::testing::Test {
   QWidget main;  // stands in for the main window Form1
   ::fifteen::testing::RecordingWindow mainLogic;
   Champions table;
-  TForm2 form2{table};
-  TForm6 form6{table, mainLogic};
-  TForm5 form5;
-  TForm3 form3{table};
+  FormTable forms;
+  TForm2 form2{table, forms};
+  TForm6 form6{table, mainLogic, forms};
+  TForm5 form5{forms};
+  TForm3 form3{table, form2};
 };
 
 TEST_F(ResultWindows, EachWindowHasItsTitleFixedFrameAndPlace) {

@@ -5,13 +5,9 @@
 // itself always starts from a locked board.
 #include <QApplication>
 
-#include "forms/error.h"
 #include "forms/fonts.h"
 #include "forms/game_board.h"
-#include "forms/lose_dialog.h"
-#include "forms/set_up.h"
-#include "forms/top.h"
-#include "forms/win_dialog.h"
+#include "forms/start_up.h"
 #include "puzzle/board.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +15,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   fifteen::InstallFontSubstitutes();
 
-  fifteen::TForm1 form1;
-  fifteen::TForm4 form4;
-  fifteen::TForm2 form2(form1.ChampionTable());
-  fifteen::TForm6 form6(form1.ChampionTable(), form1);
-  fifteen::TForm5 form5;
-  fifteen::TForm3 form3(form1.ChampionTable());
+  fifteen::Forms forms;
+  fifteen::TForm1& form1 = forms.Form1();
   form1.show();
 
   // "Выбрать время игры", "1 минута", "OK"; then the board with the blank left of 15.

@@ -1,0 +1,129 @@
+// The owner of the game's windows.
+#include "forms/start_up.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <cstddef>
+#include <functional>
+#include <utility>
+
+#include "forms/error.h"
+#include "forms/game_board.h"
+#include "forms/lose_dialog.h"
+#include "forms/set_up.h"
+#include "forms/top.h"
+#include "forms/win_dialog.h"
+
+namespace fifteen {
+
+namespace {
+
+// A screen reader would take the five small windows, plain widgets to Qt, for mere panes: they
+// are dialogs, each left only through its own buttons. The main window is a window already.
+QAccessibleInterface* WindowRole(const QString& className, QObject* object) {
+  static const QString dialogs[] = {
+      QStringLiteral("fifteen::TForm2"), QStringLiteral("fifteen::TForm3"),
+      QStringLiteral("fifteen::TForm4"), QStringLiteral("fifteen::TForm5"),
+      QStringLiteral("fifteen::TForm6")};
+  for (const QString& dialog : dialogs) {
+    if (className == dialog && object->isWidgetType()) {
+      return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    }
+  }
+  return nullptr;
+}
+
+// Calls `then` on the first turn of the event loop after `window` is first painted.
+class FirstPaintWatch : public QObject {
+ public:
+  FirstPaintWatch(QWidget& window, std::function<void()> then)
+      : window_(window), then_(std::move(then)) {
+    window_.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Paint) {
+      window_.removeEventFilter(this);
+      // Tied to this watch, so that it does not come after the windows are gone.
+      QTimer::singleShot(0, this, then_);
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  std::function<void()> then_;
+};
+
+}  // namespace
+
+Forms::Forms() {
+  QAccessible::installFactory(WindowRole);  // once; a second install is ignored
+}
+
+Forms::~Forms() = default;
+
+TForm1& Forms::Form1() {
+  if (form1_ == nullptr) {
+    form1_ = std::make_unique<TForm1>(*this);
+    firstPaintWatch_ = std::make_unique<FirstPaintWatch>(*form1_, [this] { MakeHiddenForms(); });
+  }
+  return *form1_;
+}
+
+void Forms::MakeHiddenForms() {
+  // A window asking for another while it is being built does not start the building again.
+  if (form4_ != nullptr || building_) {
+    return;
+  }
+  building_ = true;
+  TForm1& main = Form1();
+  form4_ = std::make_unique<TForm4>(main.GameLogic());
+  form2_ = std::make_unique<TForm2>(main.ChampionTable(), *this);
+  form6_ = std::make_unique<TForm6>(main.ChampionTable(), main, *this);
+  form5_ = std::make_unique<TForm5>(*this);
+  form3_ = std::make_unique<TForm3>(main.ChampionTable(), *form2_);
+  building_ = false;
+}
+
+TForm2& Forms::Form2() {
+  MakeHiddenForms();
+  return *form2_;
+}
+
+TForm3& Forms::Form3() {
+  MakeHiddenForms();
+  return *form3_;
+}
+
+TForm4& Forms::Form4() {
+  MakeHiddenForms();
+  return *form4_;
+}
+
+TForm5& Forms::Form5() {
+  MakeHiddenForms();
+  return *form5_;
+}
+
+TForm6& Forms::Form6() {
+  MakeHiddenForms();
+  return *form6_;
+}
+
+QWidget* Forms::Find(FormId id) {
+  if (id == FormId::Form1) {
+    return &Form1();
+  }
+  MakeHiddenForms();
+  QWidget* const byName[] = {form1_.get(), form2_.get(), form3_.get(),
+                             form4_.get(), form5_.get(), form6_.get()};
+  return byName[static_cast<std::size_t>(id)];
+}
+
+}  // namespace fifteen

@@ -1,0 +1,58 @@
+// The owner of the game's six windows.
+#pragma once
+
+#include <memory>
+
+#include "forms/forms.h"
+
+class QObject;
+
+namespace fifteen {
+
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+
+// The six windows of the game, each built once and kept until the game ends. The main window
+// comes first; the five hidden ones follow just after the board is first painted, so the player
+// sees the game sooner, or as soon as one of them is asked for, whichever comes first. Either
+// way they are built in their order: Form4, Form2, Form6, Form5, Form3.
+class Forms final : public FormFinder {
+ public:
+  Forms();
+  ~Forms();
+  Forms(const Forms&) = delete;
+  Forms& operator=(const Forms&) = delete;
+
+  // The main window, built on the first call.
+  TForm1& Form1();
+  // Each builds the hidden windows first if they are not built yet.
+  TForm2& Form2();
+  TForm3& Form3();
+  TForm4& Form4();
+  TForm5& Form5();
+  TForm6& Form6();
+
+  // Null only for a hidden window asked for by one still being built.
+  QWidget* Find(FormId id) override;
+
+  // Builds the five hidden windows, after the main window, if they are not built yet.
+  void MakeHiddenForms();
+
+ private:
+  // Declared in the order of building, so that they go in the reverse order.
+  std::unique_ptr<TForm1> form1_;
+  std::unique_ptr<TForm4> form4_;
+  std::unique_ptr<TForm2> form2_;
+  std::unique_ptr<TForm6> form6_;
+  std::unique_ptr<TForm5> form5_;
+  std::unique_ptr<TForm3> form3_;
+  // Last, so that it goes first and builds nothing while the windows go.
+  std::unique_ptr<QObject> firstPaintWatch_;
+  bool building_ = false;
+};
+
+}  // namespace fifteen
