@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
-#include "forms/fonts.h"
 #include "forms/game_board.h"
 #include "forms/start_up.h"
 #include "puzzle/game.h"
@@ -71,9 +71,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "clock_drift: no temporary directory\n");
     return 1;
   }
-  fifteen::InstallFontSubstitutes();
-  fifteen::Forms forms;
-  fifteen::TForm1& form = forms.Form1();
+  const std::unique_ptr<fifteen::Forms> forms = fifteen::SetUpGame();
+  fifteen::TForm1& form = forms->Form1();
   form.show();
 
   std::vector<Clock::time_point> ours;

@@ -1,8 +1,9 @@
-// The owner of the game's windows.
+// The game's start and the owner of its windows.
 #include "forms/start_up.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QString>
 #include <QTimer>
@@ -12,11 +13,14 @@
 #include <utility>
 
 #include "forms/error.h"
+#include "forms/fonts.h"
 #include "forms/game_board.h"
 #include "forms/lose_dialog.h"
+#include "forms/qt_texts.h"
 #include "forms/set_up.h"
 #include "forms/top.h"
 #include "forms/win_dialog.h"
+#include "forms/window_icons.h"
 
 namespace fifteen {
 
@@ -62,9 +66,7 @@ class FirstPaintWatch : public QObject {
 
 }  // namespace
 
-Forms::Forms() {
-  QAccessible::installFactory(WindowRole);  // once; a second install is ignored
-}
+Forms::Forms() = default;
 
 Forms::~Forms() = default;
 
@@ -124,6 +126,15 @@ QWidget* Forms::Find(FormId id) {
   QWidget* const byName[] = {form1_.get(), form2_.get(), form3_.get(),
                              form4_.get(), form5_.get(), form6_.get()};
   return byName[static_cast<std::size_t>(id)];
+}
+
+std::unique_ptr<Forms> SetUpGame() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ApplicationIcon());
+  InstallFontSubstitutes();
+  InstallRussianQtTexts();
+  QAccessible::installFactory(WindowRole);  // once; a second install is ignored
+  return std::make_unique<Forms>();
 }
 
 }  // namespace fifteen

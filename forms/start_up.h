@@ -1,4 +1,5 @@
-// The owner of the game's six windows.
+// The game's start: the application set up as the game needs it, and the owner of its six
+// windows.
 #pragma once
 
 #include <memory>
@@ -54,5 +55,13 @@ class Forms final : public FormFinder {
   std::unique_ptr<QObject> firstPaintWatch_;
   bool building_ = false;
 };
+
+// Sets the application up for the game: the fonts the windows name mapped to installed ones,
+// the toolkit's own texts in Russian, the application's icon, the small windows announced to
+// screen readers as dialogs, and an end only through the main window (never because the last
+// window closed: the main window hides while a champion's name is asked for). Returns the owner
+// of the windows, none built yet. Call it once the QApplication exists; `main` then shows Form1
+// and runs the message loop. A second call sets nothing up twice and returns a new owner.
+std::unique_ptr<Forms> SetUpGame();
 
 }  // namespace fifteen

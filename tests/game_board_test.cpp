@@ -342,8 +342,6 @@ int RunMessageLoop() {
 }
 
 TEST_F(MainWindow, CloseBoxAndExitStopTheClockAndEndTheApplication) {
-  // Only the game ends itself; not the last window closing.
-  QApplication::setQuitOnLastWindowClosed(false);
   struct Case {
     const char* name;
     std::function<void(TForm1&)> leave;
@@ -494,7 +492,7 @@ TEST_F(Help, TheGameGoesOnUntouched) {
   EXPECT_FALSE(form1->GameLogic().State().GameOver);
 }
 
-// --- The windows as the game builds them ---
+// --- The game's start, as main() makes it ---
 
 // The game's windows in the order they were built: each is named first thing and set its
 // title as it is built, which every event filter of the application hears of.
@@ -528,7 +526,7 @@ const Names kAllInOrder = {"Form1", "Form4", "Form2", "Form6", "Form5", "Form3"}
 TEST(StartUp, TheHiddenWindowsAreBuiltInTheirOrderRightAfterTheBoardIsFirstPainted) {
   const testing::ScratchWorkingDir dir;
   BuildLog log;
-  const auto forms = std::make_unique<Forms>();
+  const std::unique_ptr<Forms> forms = SetUpGame();
   EXPECT_TRUE(log.names.empty()) << "no window before main() asks for one";
   TForm1& main = forms->Form1();
   main.show();
@@ -544,7 +542,7 @@ TEST(StartUp, TheHiddenWindowsAreBuiltInTheirOrderRightAfterTheBoardIsFirstPaint
 TEST(StartUp, ACommandBeforeTheFirstPaintBuildsTheHiddenWindowsThenAndThere) {
   const testing::ScratchWorkingDir dir;
   BuildLog log;
-  const auto forms = std::make_unique<Forms>();
+  const std::unique_ptr<Forms> forms = SetUpGame();
   TForm1& main = forms->Form1();
   main.N10->trigger();  // "Чемпионы"
   EXPECT_EQ(log.names, kAllInOrder);
@@ -552,6 +550,24 @@ TEST(StartUp, ACommandBeforeTheFirstPaintBuildsTheHiddenWindowsThenAndThere) {
   main.show();
   QTest::qWait(50);
   EXPECT_EQ(log.names, kAllInOrder) << "the first paint builds nothing more";
+}
+
+TEST(StartUp, TheGameRunsOnWhenItsLastOpenWindowCloses) {
+  // Qt's own rule would end the game here: the main window hides while a champion's name is
+  // asked for, and only the game's own "Выход" and close box end it.
+  QApplication::setQuitOnLastWindowClosed(true);
+  const testing::ScratchWorkingDir dir;
+  const std::unique_ptr<Forms> forms = SetUpGame();
+  TForm1& main = forms->Form1();
+  main.show();
+  QTimer::singleShot(0, [&] {
+    main.SetButton17Enabled(true);
+    main.ClickButton17();  // the name entry opens, the main window hides
+    forms->Form6().close();
+  });
+  QTimer::singleShot(300, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 99) << "the game ended with its last window";
+  EXPECT_FALSE(main.isVisible());
 }
 
 }  // namespace

@@ -31,15 +31,11 @@ class TwiceTheScale : public testing::SixWindows {
  protected:
   TwiceTheScale() {
     CreateWindows();
-    QApplication::setWindowIcon(ApplicationIcon());
     for (QWidget* window : AllWindows()) {
       window->show();
     }
   }
-  ~TwiceTheScale() override {
-    DestroyWindows();
-    QApplication::setWindowIcon(QIcon());
-  }
+  ~TwiceTheScale() override { DestroyWindows(); }
 };
 
 TEST_F(TwiceTheScale, EveryWindowKeepsItsLayoutAndIsDrawnWithTwiceThePixels) {

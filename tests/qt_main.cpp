@@ -1,10 +1,10 @@
-// The main of the window tests: one QApplication on the offscreen platform, the game's fonts.
+// The main of the window tests: one QApplication on the offscreen platform, set up as the game
+// sets up its own; each test builds the windows it needs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include "forms/fonts.h"
-#include "forms/qt_texts.h"
+#include "forms/start_up.h"
 
 int main(int argc, char** argv) {
   // The window tests never need a screen: CTest also lists them (before their environment
@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  fifteen::InstallFontSubstitutes();
-  fifteen::InstallRussianQtTexts();
+  fifteen::SetUpGame();
   return RUN_ALL_TESTS();
 }

@@ -4,19 +4,16 @@
 // table of faster champions, the too-slow result). A tool for tools/screenshots.sh; the game
 // itself always starts from a locked board.
 #include <QApplication>
+#include <memory>
 
-#include "forms/fonts.h"
 #include "forms/game_board.h"
 #include "forms/start_up.h"
 #include "puzzle/board.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  fifteen::InstallFontSubstitutes();
-
-  fifteen::Forms forms;
-  fifteen::TForm1& form1 = forms.Form1();
+  const std::unique_ptr<fifteen::Forms> forms = fifteen::SetUpGame();
+  fifteen::TForm1& form1 = forms->Form1();
   form1.show();
 
   // "Выбрать время игры", "1 минута", "OK"; then the board with the blank left of 15.
