@@ -1,6 +1,7 @@
 // How fast the champions file loads: a file as the game writes it, a hand-made one of a million
 // pairs, and one single line of 200 MB. Beside each, a plain read of the same file by the same
-// chunks is the floor any one-pass loader stands on; compare the two in the same run.
+// chunks is the floor any one-pass loader stands on; compare the two in the same run. And how
+// fast a save is beside a plain replacement of the file by the same bytes.
 //
 // The files are made once per run in a temporary directory. FIFTEEN_BENCH_SCALE=0.01 makes the
 // large ones a hundredth of their size for a quick run.
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "champions/champions.h"
+#include "champions/store.h"
 #include "tests/fixtures/champions_files.h"
 
 namespace fifteen {
@@ -96,7 +98,7 @@ void BM_LoadChampions(benchmark::State& state) {
     readBytes += n > 0 ? n : 0;
     return n;
   };
-  Champions table(PathOf(which), calls);
+  Champions table(std::make_unique<ChampionsStore>(PathOf(which), calls));
   std::size_t kept = 0;
   for (auto _ : state) {
     table.LoadChampions();
@@ -134,8 +136,39 @@ void BM_PlainRead(benchmark::State& state) {
   state.SetBytesProcessed(readBytes);
 }
 
+// Saving ten champions as the game does: the lock, the file read again, the new file written,
+// flushed and renamed over the old one.
+void BM_SaveChampions(benchmark::State& state) {
+  testing::TempDir dir;
+  testing::WriteBytes(dir / "toppop.res", testing::ReadBytes(TheFiles().small));
+  Champions table(dir / "toppop.res");
+  table.LoadChampions();
+  for (auto _ : state) {
+    table.SaveChampions();
+  }
+}
+
+// The floor of a save that survives a crash: the same bytes written to a new file, flushed and
+// renamed over the old one, with no lock and no reading.
+void BM_PlainReplace(benchmark::State& state) {
+  testing::TempDir dir;
+  const std::string bytes = testing::ReadBytes(TheFiles().small);
+  const fs::path file = dir / "toppop.res";
+  const fs::path temp = dir / "toppop.res.new";
+  for (auto _ : state) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
+      state.SkipWithError("cannot replace the file");
+      break;
+    }
+  }
+}
+
 BENCHMARK(BM_LoadChampions)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainRead)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveChampions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainReplace)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace fifteen

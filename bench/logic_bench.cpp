@@ -34,7 +34,7 @@ class NullWindow : public GameWindow {
 class NullResults : public ResultTable {
  public:
   std::string& PendingResult() override { return pending_; }
-  void CheckResult(GameWindow&) override {}
+  bool CheckResult() override { return false; }
 
  private:
   std::string pending_;

@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <exception>
-#include <limits>
 
 #include "champions/champions.h"
 #include "forms/forms.h"
@@ -35,7 +35,9 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow, FormFinder& forms)
 
   Place(Edit1, "Edit1", 8, 32, 137, 25);
   Edit1->setFont(PixelFont("Comic Sans MS", 13, true));
-  Edit1->setMaxLength(std::numeric_limits<int>::max());
+  // As long as the table keeps a name: what the field shows is what is saved (a character of
+  // the field is at most one byte of the file).
+  Edit1->setMaxLength(static_cast<int>(kMaxChampionLineBytes));
 
   Place(Button1, "Button1", 40, 64, 73, 25);
   Button1->setFont(PixelFont("MS Sans Serif", 11, true));
@@ -64,8 +66,14 @@ void TForm6::Button1Click() {
     main->setEnabled(true);
   }
   BringForward(main);
+  mainWindow_.SetButton17Enabled(false);
   try {
-    table_.RecordChampion(mainWindow_);
+    if (!table_.RecordChampion()) {
+      // Another copy of the game filled the table with faster times while the name was typed.
+      QMessageBox::information(main, QStringLiteral("Чемпионы"),
+                               QStringLiteral("Пока вводилось имя, в таблицу чемпионов записали "
+                                              "десять времён лучше этого."));
+    }
   } catch (const std::exception& error) {
     ShowFileError(main, error);
   }

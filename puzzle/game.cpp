@@ -192,7 +192,13 @@ void Game::Timer2Timer() {
     window_.SetLabelText(LabelId::Label99, kGameOverText);
     FormatTime(s_.Minutes, s_.Seconds, kClockForm, results_.PendingResult());
     window_.SetLabelText(LabelId::Label5, std::string(kGameTimePrefix) + words);
-    results_.CheckResult(window_);
+    // A result that enters opens the name entry through Button17; one too slow shows Form5.
+    if (results_.CheckResult()) {
+      window_.SetButton17Enabled(true);
+      window_.ClickButton17();
+    } else {
+      window_.SetFormVisible(FormId::Form5, true);
+    }
   }
 }
 

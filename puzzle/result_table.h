@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "puzzle/game_window.h"
-
 namespace fifteen {
 
 class ResultTable {
@@ -15,9 +13,8 @@ class ResultTable {
   // clock form, just before it calls CheckResult.
   virtual std::string& PendingResult() = 0;
 
-  // Judges the pending result: one that enters the table enables and clicks Button17, one that
-  // is too slow shows Form5.
-  virtual void CheckResult(GameWindow& window) = 0;
+  // Judges the pending result: true when it enters the table.
+  virtual bool CheckResult() = 0;
 };
 
 }  // namespace fifteen

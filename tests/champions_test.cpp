@@ -27,15 +27,15 @@
 
 #include "champions/champions.h"
 #include "champions/cp1251.h"
+#include "champions/format.h"
+#include "champions/store.h"
 #include "fixtures/champions_files.h"
-#include "fixtures/recording_window.h"
 
 namespace fifteen {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::RecordingWindow;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -79,16 +79,29 @@ std::string Repeat(std::string_view piece, std::size_t times) {
   return out;
 }
 
-// Reads handed out one byte at a time, so that every line end falls on a chunk boundary.
-ChampionsFileCalls OneByteReads() {
-  ChampionsFileCalls calls;
-  calls.read = [](int fd, void* buffer, std::size_t size) {
-    return ::read(fd, buffer, size < 1 ? size : 1);
-  };
-  return calls;
+// A store of the test's own, with some system calls replaced.
+std::unique_ptr<ChampionsStore> Store(const fs::path& file, ChampionsFileCalls calls = {}) {
+  return std::make_unique<ChampionsStore>(file, std::move(calls));
 }
 
-TEST(LoadChampions, ReadsEveryKindOfFileByTheReadingRules) {
+Pairs PairsOf(const ChampionList& entries) {
+  Pairs pairs;
+  for (const ChampionEntry& e : entries) {
+    pairs.emplace_back(e.name, e.time);
+  }
+  return pairs;
+}
+
+// The reader handed the file in pieces of `piece` bytes.
+Pairs ReadInPieces(std::string_view bytes, std::size_t piece) {
+  ChampionsReader reader;
+  for (std::size_t at = 0; at < bytes.size() && reader.Feed(bytes.substr(at, piece)); at += piece) {
+  }
+  reader.Finish();
+  return PairsOf(reader.Entries());
+}
+
+TEST(ChampionsReader, ReadsEveryKindOfFileByTheReadingRules) {
   const std::string ten = FileOf(Ranked(10));
   struct Case {
     const char* name;
@@ -137,37 +150,57 @@ TEST(LoadChampions, ReadsEveryKindOfFileByTheReadingRules) {
        {{"Bob", "09:00"}, {"Ann", "soon"}}},
   };
   for (const Case& c : cases) {
-    for (const bool oneByte : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (oneByte ? ", read byte by byte" : ""));
-      TempDir dir;
-      WriteBytes(dir / "toppop.res", c.bytes);
-      Champions table(dir / "toppop.res", oneByte ? OneByteReads() : ChampionsFileCalls{});
-      table.LoadChampions();
-      EXPECT_EQ(TableOf(table), c.table);
-      EXPECT_EQ(ReadBytes(dir / "toppop.res"), c.bytes) << "loading changed the file";
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PairsOf(ParseChampions(c.bytes)), c.table);
+    // Byte by byte, every line end and byte 26 falls on a boundary between pieces.
+    EXPECT_EQ(ReadInPieces(c.bytes, 1), c.table) << "read byte by byte";
+  }
+}
+
+TEST(ChampionsReader, KeepsTheStartOfALongLineAndFindsTheLinesAfterIt) {
+  const std::size_t keep = kMaxChampionLineBytes;
+  // Around the bound, and a line three times as long; handed in as the store reads (64 KiB) and
+  // in odd pieces that put the bound inside a piece.
+  for (const std::size_t length : {keep - 1, keep, keep + 1, 3 * keep}) {
+    for (const std::size_t piece : {std::size_t{65536}, std::size_t{99991}}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes in pieces of " + std::to_string(piece));
+      std::string line(length, 'x');
+      for (std::size_t i = 0; i < length; i += 7) {
+        line[i] = static_cast<char>('a' + i % 26);
+      }
+      const std::string bytes = line + "\r\n01:57\r\nBob\r\n" + line +
+                                "\x1a"
+                                "tail";
+      const std::string kept = line.substr(0, keep);
+      EXPECT_EQ(ReadInPieces(bytes, piece), (Pairs{{kept, "01:57"}, {"Bob", kept}}));
     }
   }
 }
 
-TEST(LoadChampions, KeepsTheStartOfALongLineAndFindsTheLinesAfterIt) {
-  const std::size_t keep = kMaxChampionLineBytes;
-  // Around the kept length and around the reader's 64 KiB chunks.
-  for (const std::size_t length : {keep - 1, keep, keep + 1, std::size_t{65535}, std::size_t{65536},
-                                   std::size_t{65537}, std::size_t{300000}}) {
-    SCOPED_TRACE(length);
-    TempDir dir;
-    std::string line(length, 'x');
-    for (std::size_t i = 0; i < length; i += 7) {
-      line[i] = static_cast<char>('a' + i % 26);
-    }
-    WriteBytes(dir / "toppop.res", line + "\r\n01:57\r\nBob\r\n" + line +
-                                       "\x1a"
-                                       "tail");
-    Champions table(dir / "toppop.res");
-    table.LoadChampions();
-    const std::string kept = line.substr(0, keep);
-    EXPECT_EQ(TableOf(table), (Pairs{{kept, "01:57"}, {"Bob", kept}}));
+TEST(ChampionsReader, WantsNoMoreBytesOnceTheFileHasEnded) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool wantsMore;
+  };
+  const Case cases[] = {
+      {"ten pairs", FileOf(Ranked(10)), false},
+      {"nine pairs", FileOf(Ranked(9)), true},
+      {"byte 26", "Ann\r\n01:57\r\n\x1a", false},
+      {"a name without its time", "Ann\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChampionsReader reader;
+    EXPECT_EQ(reader.Feed(c.bytes), c.wantsMore);
+    EXPECT_EQ(reader.Ended(), !c.wantsMore);
   }
+}
+
+TEST(FormatChampions, WritesEveryLineWithCrLfAndNothingForNoEntries) {
+  EXPECT_EQ(FormatChampions({}), "");
+  EXPECT_EQ(FormatChampions({{"\xC2\xE0\xF1\xFF", "01:57"}, {"", "03:10"}}),
+            "\xC2\xE0\xF1\xFF\r\n01:57\r\n\r\n03:10\r\n");
 }
 
 TEST(LoadChampions, MissingFileIsCreatedEmptyInTheWorkingDirectory) {
@@ -200,7 +233,7 @@ TEST(LoadChampions, NeverOpensAnExistingFileForWriting) {
     errno = EBADF;
     return -1;
   };
-  Champions table(dir / "toppop.res", calls);
+  Champions table(Store(dir / "toppop.res", calls));
   table.LoadChampions();
   EXPECT_EQ(table.ChampionCount(), 10);
   for (const int f : flags) {
@@ -210,45 +243,82 @@ TEST(LoadChampions, NeverOpensAnExistingFileForWriting) {
   EXPECT_EQ(ReadBytes(dir / "toppop.res"), bytes);
 }
 
-TEST(LoadChampions, FailuresNameTheFileAndWhatFailed) {
-  {
-    SCOPED_TRACE("the file is a directory");
-    TempDir dir;
-    fs::create_directory(dir / "toppop.res");
-    WriteBytes(dir / "toppop.res" / "inside", "x");
-    Champions table(dir / "toppop.res");
-    try {
-      table.LoadChampions();
-      ADD_FAILURE() << "no error";
-    } catch (const ChampionsError& e) {
-      EXPECT_NE(std::string(e.what()).find("прочитать"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find((dir / "toppop.res").string()), std::string::npos);
-      EXPECT_NE(std::string(e.what()).find("каталог"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
-    EXPECT_EQ(ReadBytes(dir / "toppop.res" / "inside"), "x");
+// Runs `body` with the working directory at `dir`, as the game runs (it names its file
+// "toppop.res").
+template <typename Body>
+void InDirectory(const fs::path& dir, Body body) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  try {
+    body();
+  } catch (...) {
+    fs::current_path(before);
+    throw;
   }
-  {
-    SCOPED_TRACE("the directory is missing");
+  fs::current_path(before);
+}
+
+// `text` with "%F" replaced by the full path of the file and "%D" by that of its directory.
+std::string WithPaths(std::string text, const fs::path& file) {
+  for (std::size_t at; (at = text.find("%F")) != std::string::npos;) {
+    text.replace(at, 2, file.string());
+  }
+  for (std::size_t at; (at = text.find("%D")) != std::string::npos;) {
+    text.replace(at, 2, file.parent_path().string());
+  }
+  return text;
+}
+
+TEST(LoadChampions, FailuresNameTheFullPathsAndWhatFailed) {
+  struct Case {
+    const char* name;
+    const char* file;  // relative to the working directory, as the game names it
+    void (*make)(const TempDir&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the file is a directory", "toppop.res",
+       [](const TempDir& d) {
+         fs::create_directory(d / "toppop.res");
+         WriteBytes(d / "toppop.res" / "inside", "x");
+       },
+       "Не удалось прочитать файл рекордов «%F»: это каталог, а не файл. Он оставлен как есть."},
+      {"the directory is missing", "gone/toppop.res", [](const TempDir&) {},
+       "Не удалось создать файл рекордов «%F»: в каталоге «%D» нельзя создать файл (нет такого "
+       "файла или каталога)."},
+      {"a loop of symbolic links", "toppop.res",
+       [](const TempDir& d) {
+         fs::create_symlink("other.res", d / "toppop.res");
+         fs::create_symlink("toppop.res", d / "other.res");
+       },
+       "Не удалось открыть файл рекордов «%F»: символические ссылки замкнуты в петлю."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    Champions table(dir / "gone" / "toppop.res");
-    try {
-      table.LoadChampions();
-      ADD_FAILURE() << "no error";
-    } catch (const ChampionsError& e) {
-      EXPECT_NE(std::string(e.what()).find("создать"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("gone/toppop.res"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("нет такого файла или каталога"), std::string::npos);
-    }
-    EXPECT_TRUE(dir.Names().empty());
-    EXPECT_EQ(table.ChampionCount(), 0);
+    c.make(dir);
+    const std::set<std::string> names = dir.Names();
+    InDirectory(dir.Path(), [&] {
+      Champions table(c.file);
+      try {
+        table.LoadChampions();
+        ADD_FAILURE() << "no error";
+      } catch (const ChampionsError& e) {
+        EXPECT_EQ(e.what(), WithPaths(c.message, dir / c.file));
+      }
+      EXPECT_EQ(table.ChampionCount(), 0);
+    });
+    EXPECT_EQ(dir.Names(), names) << "loading changed the directory";
   }
 }
 
-TEST(LoadChampions, AReadFailureKeepsTheWholePairsReadBeforeItAndClosesTheFile) {
+// A file that cannot be read whole at the start: its champions are never written over, and once
+// it reads again they are all kept, with the result this game could not save meanwhile.
+TEST(LoadChampions, AFileThatCouldNotBeReadIsNotWrittenOverUntilItCanBe) {
   TempDir dir;
-  WriteBytes(dir / "toppop.res", "Ann\r\n01:00\r\nBob\r\n02:00\r\nCid\r\n03:00\r\n");
-  std::size_t delivered = 0;
+  const std::string old = "Ann\r\n01:00\r\nBob\r\n02:00\r\nCid\r\n03:00\r\n";
+  WriteBytes(dir / "toppop.res", old);
+  bool broken = true;
   int opened = 0;
   int closed = 0;
   ChampionsFileCalls calls;
@@ -261,27 +331,59 @@ TEST(LoadChampions, AReadFailureKeepsTheWholePairsReadBeforeItAndClosesTheFile) 
     ++closed;
     return ::close(fd);
   };
-  calls.read = [&delivered](int fd, void* buffer, std::size_t) -> ssize_t {
-    if (delivered >= 15) {  // in the middle of Bob's time
+  calls.read = [&broken](int fd, void* buffer, std::size_t size) -> ssize_t {
+    if (broken && ::lseek(fd, 0, SEEK_CUR) >= 15) {  // in the middle of Bob's time
       errno = EIO;
       return -1;
     }
-    const ssize_t n = ::read(fd, buffer, 3);
-    delivered += n > 0 ? static_cast<std::size_t>(n) : 0;
-    return n;
+    return ::read(fd, buffer, broken ? 3 : size);
   };
-  Champions table(dir / "toppop.res", calls);
+  Champions table(Store(dir / "toppop.res", calls));
   try {
     table.LoadChampions();
     ADD_FAILURE() << "no error";
   } catch (const ChampionsError& e) {
-    EXPECT_NE(std::string(e.what()).find("Не удалось прочитать файл рекордов"), std::string::npos)
-        << e.what();
-    EXPECT_NE(std::string(e.what()).find("ошибка ввода-вывода"), std::string::npos) << e.what();
+    EXPECT_EQ(e.what(), WithPaths("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода.",
+                                  dir / "toppop.res"));
   }
-  EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}}));
-  EXPECT_EQ(opened, 1);
-  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}})) << "the whole pairs before the failure";
+  EXPECT_EQ(opened, closed) << "the file was left open";
+
+  for (const bool clearing : {false, true}) {
+    SCOPED_TRACE(clearing ? "clearing" : "recording");
+    try {
+      if (clearing) {
+        table.ClearChampions();
+      } else {
+        table.PendingResult() = "00:30";
+        table.SetNewChampionName("Dan");
+        table.RecordChampion();
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const ChampionsError& e) {
+      EXPECT_EQ(e.what(),
+                WithPaths("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода. В файл "
+                          "ничего не записано, чтобы не потерять чемпионов, которые в нём есть." +
+                              std::string(clearing ? ""
+                                                   : " Новый результат остался в таблице этой "
+                                                     "игры и будет записан в файл при следующем "
+                                                     "сохранении."),
+                          dir / "toppop.res"));
+    }
+    EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
+    EXPECT_EQ(TableOf(table), (Pairs{{"Dan", "00:30"}, {"Ann", "01:00"}}))
+        << "the table shows the result it keeps, and what it had";
+  }
+  EXPECT_EQ(opened, closed) << "the file was left open";
+
+  broken = false;
+  table.PendingResult() = "02:30";
+  table.SetNewChampionName("Eve");
+  EXPECT_TRUE(table.RecordChampion());
+  const Pairs all = {
+      {"Dan", "00:30"}, {"Ann", "01:00"}, {"Bob", "02:00"}, {"Eve", "02:30"}, {"Cid", "03:00"}};
+  EXPECT_EQ(TableOf(table), all);
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), FileOf(all));
 }
 
 TEST(LoadChampions, LoadingAgainStartsFromAnEmptyTable) {
@@ -323,12 +425,8 @@ TEST(CheckResult, FewerThanTenAlwaysEnterAFullTableOnlyWhenStrictlyFaster) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadedTable t(c.table);
-    RecordingWindow window;
     t.table.PendingResult() = c.pending;
-    t.table.CheckResult(window);
-    EXPECT_EQ(window.button17Enabled, c.enters);
-    EXPECT_EQ(window.button17Clicks, c.enters ? 1 : 0);
-    EXPECT_EQ(window.forms[FormId::Form5], !c.enters);
+    EXPECT_EQ(t.table.CheckResult(), c.enters);
     EXPECT_EQ(t.table.PendingResult(), c.pending) << "judging keeps the pending result";
   }
 }
@@ -373,12 +471,9 @@ TEST(RecordChampion, FileHoldsTwoLinesPerEntryInRankOrderAndReadsBackTheSame) {
   for (const int count : {0, 3, 9, 10}) {
     SCOPED_TRACE(count);
     LoadedTable t(Ranked(count));
-    RecordingWindow window;
-    window.button17Enabled = true;
     t.table.PendingResult() = "00:05";
     t.table.SetNewChampionName("Вася");
-    t.table.RecordChampion(window);
-    EXPECT_FALSE(window.button17Enabled);
+    EXPECT_TRUE(t.table.RecordChampion());
 
     Pairs expected = Ranked(count);
     expected.insert(expected.begin() + (count < 5 ? count : 4), {"\xC2\xE0\xF1\xFF", "00:05"});
@@ -422,7 +517,8 @@ TEST(SetNewChampionName, NamesThatWouldBreakTheFileReadBackAsTheSameTable) {
       {"outside the code page", "日本 😀 é", "?? ? ?"},
       {"malformed UTF-8", "a\xFF\xC3", "a??"},
       {"U+0098 is byte 0x98", "\xC2\x98", "\x98"},
-      {"too long", std::string(kMaxChampionLineBytes + 10, 'z'),
+      {"pasted, a hundred thousand characters", Repeat("Я", 100000), std::string(100000, '\xDF')},
+      {"longer than the bound", std::string(kMaxChampionLineBytes + 10, 'z'),
        std::string(kMaxChampionLineBytes, 'z')},
       {"too long in Cyrillic", Repeat("Я", kMaxChampionLineBytes + 5),
        std::string(kMaxChampionLineBytes, '\xDF')},
@@ -430,11 +526,10 @@ TEST(SetNewChampionName, NamesThatWouldBreakTheFileReadBackAsTheSameTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadedTable t(Pairs{{"Old", "01:00"}});
-    RecordingWindow window;
     t.table.PendingResult() = "00:30";
     t.table.SetNewChampionName(c.typed);
     EXPECT_EQ(t.table.NewChampionName(), c.kept);
-    t.table.RecordChampion(window);
+    t.table.RecordChampion();
     Champions again(t.dir / "toppop.res");
     again.LoadChampions();
     EXPECT_EQ(TableOf(again), (Pairs{{c.kept, "00:30"}, {"Old", "01:00"}}));
@@ -470,10 +565,9 @@ TEST(SaveChampions, ASymbolicLinkStaysAndTheFileItPointsToIsReplaced) {
     fs::create_symlink("../scores/best.res", dir / "game" / "toppop.res");
     Champions table(dir / "game" / "toppop.res");
     table.LoadChampions();
-    RecordingWindow window;
     table.PendingResult() = "00:01";
     table.SetNewChampionName("Ann");
-    table.RecordChampion(window);
+    table.RecordChampion();
     ASSERT_TRUE(fs::is_symlink(dir / "game" / "toppop.res"));
     EXPECT_EQ(fs::read_symlink(dir / "game" / "toppop.res"), "../scores/best.res");
     Pairs expected = dangling ? Pairs{} : Ranked(2);
@@ -484,21 +578,36 @@ TEST(SaveChampions, ASymbolicLinkStaysAndTheFileItPointsToIsReplaced) {
   }
 }
 
+// Whether an open() makes a file: a named one or an unnamed temporary one.
+bool MakesANewFile(int flags) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 // A save that fails must leave the old file as it was, remove its temporary file, report the
 // failure and keep the table in memory updated.
 struct FailedSave {
   std::string message;
 };
 
+// What a failed record adds to the store's message.
+constexpr std::string_view kResultKept =
+    " Новый результат остался в таблице этой игры и будет записан в файл при следующем "
+    "сохранении.";
+
+// The store's message, with the table's word on the result checked and taken off.
 FailedSave RecordAndFail(Champions& table) {
-  RecordingWindow window;
   table.PendingResult() = "00:01";
   table.SetNewChampionName("Ann");
   try {
-    table.RecordChampion(window);
+    table.RecordChampion();
   } catch (const ChampionsError& e) {
     EXPECT_EQ(table.ChampionNames()[1], "Ann") << "the table in memory stays updated";
-    return {e.what()};
+    std::string message = e.what();
+    if (!message.ends_with(kResultKept)) {
+      ADD_FAILURE() << "the result kept in the table is not mentioned: " << message;
+      return {message};
+    }
+    return {message.substr(0, message.size() - kResultKept.size())};
   }
   ADD_FAILURE() << "the save reported success";
   return {};
@@ -556,7 +665,7 @@ TEST(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
       {"the temporary file cannot be created",
        [](ChampionsFileCalls& c) {
          c.open = [](const char* path, int flags, mode_t mode) {
-           if ((flags & O_CREAT) != 0) {
+           if (MakesANewFile(flags)) {
              errno = EROFS;
              return -1;
            }
@@ -579,7 +688,7 @@ TEST(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
       const std::set<std::string> names = dir.Names();
       ChampionsFileCalls calls;
       c.breakIt(calls);
-      Champions table(dir / "toppop.res", calls);
+      Champions table(Store(dir / "toppop.res", calls));
       table.LoadChampions();
       const FailedSave failed = RecordAndFail(table);
       std::string expected = c.message;
@@ -596,38 +705,55 @@ TEST(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
-TEST(SaveChampions, FailsWhenTheFileIsADirectoryOrItsDirectoryIsMissing) {
-  {
-    SCOPED_TRACE("the file is a directory");
-    TempDir dir;
-    fs::create_directory(dir / "toppop.res");
-    WriteBytes(dir / "toppop.res" / "inside", "x");
-    Champions table(dir / "toppop.res");
-    const FailedSave failed = RecordAndFail(table);
-    EXPECT_NE(failed.message.find("заменить файл рекордов «" + (dir / "toppop.res").string()),
-              std::string::npos)
-        << failed.message;
-    EXPECT_TRUE(fs::is_directory(dir / "toppop.res"));
-    EXPECT_EQ(ReadBytes(dir / "toppop.res" / "inside"), "x");
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
-  }
-  {
-    SCOPED_TRACE("the directory is missing");
-    TempDir dir;
-    Champions table(dir / "gone" / "toppop.res");
-    const FailedSave failed = RecordAndFail(table);
-    EXPECT_NE(failed.message.find("нет такого файла или каталога"), std::string::npos)
-        << failed.message;
-    EXPECT_TRUE(dir.Names().empty());
-  }
-  {
-    SCOPED_TRACE("clearing a directory");
-    TempDir dir;
-    fs::create_directory(dir / "toppop.res");
-    Champions table(dir / "toppop.res");
-    EXPECT_THROW(table.ClearChampions(), ChampionsError);
-    EXPECT_TRUE(fs::is_directory(dir / "toppop.res"));
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+TEST(SaveChampions, ANameThatCannotBeWrittenIsReportedByFullPathsAndLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* file;  // relative to the working directory, as the game names it
+    void (*make)(const TempDir&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the file is a directory", "toppop.res",
+       [](const TempDir& d) {
+         fs::create_directory(d / "toppop.res");
+         WriteBytes(d / "toppop.res" / "inside", "x");
+       },
+       "Не удалось записать файл рекордов «%F»: это каталог, а не файл. Он оставлен как есть."},
+      {"the directory is missing", "gone/toppop.res", [](const TempDir&) {},
+       "Не удалось создать файл рекордов «%F»: в каталоге «%D» нельзя создать файл (нет такого "
+       "файла или каталога)."},
+      {"a loop of symbolic links", "toppop.res",
+       [](const TempDir& d) { fs::create_symlink("toppop.res", d / "toppop.res"); },
+       "Не удалось открыть файл рекордов «%F»: символические ссылки замкнуты в петлю."},
+  };
+  for (const Case& c : cases) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (clearing ? ", clearing" : ", recording"));
+      TempDir dir;
+      c.make(dir);
+      const std::set<std::string> names = dir.Names();
+      const fs::file_type type = fs::symlink_status(dir / c.file).type();
+      InDirectory(dir.Path(), [&] {
+        Champions table(c.file);
+        try {
+          if (clearing) {
+            table.ClearChampions();
+          } else {
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion();
+          }
+          ADD_FAILURE() << "no error";
+        } catch (const ChampionsError& e) {
+          const std::string kept = clearing ? ""
+                                            : " Новый результат остался в таблице этой игры и "
+                                              "будет записан в файл при следующем сохранении.";
+          EXPECT_EQ(e.what(), WithPaths(c.message + kept, dir / c.file));
+        }
+      });
+      EXPECT_EQ(dir.Names(), names);
+      EXPECT_EQ(fs::symlink_status(dir / c.file).type(), type);
+    }
   }
 }
 
@@ -663,11 +789,10 @@ TEST(SaveChampions, ARealFullDiskLeavesTheOldFile) {
     }
     ::close(fd);
   }
-  RecordingWindow window;
   table.PendingResult() = "00:01";
   table.SetNewChampionName(std::string(kMaxChampionLineBytes, 'A'));
   try {
-    table.RecordChampion(window);
+    table.RecordChampion();
     ADD_FAILURE() << "the save reported success on a full disk";
   } catch (const ChampionsError& e) {
     EXPECT_NE(std::string(e.what()).find("на диске не осталось места"), std::string::npos)
@@ -682,7 +807,7 @@ TEST(SaveChampions, ARealFullDiskLeavesTheOldFile) {
 ChampionsFileCalls DirectoryRefusesTemporaryFile(int err = EACCES) {
   ChampionsFileCalls calls;
   calls.open = [err](const char* path, int flags, mode_t mode) {
-    if ((flags & O_CREAT) != 0) {
+    if (MakesANewFile(flags)) {
       errno = err;
       return -1;
     }
@@ -732,16 +857,15 @@ TEST(SaveChampions, WhenTheDirectoryRefusesAReplacementTheFileIsRewrittenInPlace
         }
         const std::set<std::string> names = dir.Names();
         const ino_t inode = InodeOf(real);
-        Champions table(dir / "toppop.res", calls);
+        Champions table(Store(dir / "toppop.res", calls));
         table.LoadChampions();
         Pairs expected;
         if (clearing) {
           EXPECT_NO_THROW(table.ClearChampions());
         } else {
-          RecordingWindow window;
           table.PendingResult() = "00:01";
           table.SetNewChampionName("Ann");
-          EXPECT_NO_THROW(table.RecordChampion(window));
+          EXPECT_NO_THROW(table.RecordChampion());
           expected = Ranked(3);
           expected.insert(expected.begin(), {"Ann", "00:01"});
         }
@@ -806,13 +930,30 @@ TEST(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
            return ssize_t{-1};
          };
        },
-       "Не удалось записать файл рекордов «%»: ошибка ввода-вывода. Прежнее содержимое файла "
-       "рекордов восстановить не удалось: файл может быть неполным.",
-       false},
-      {"the old file cannot be read for keeping",
+       "Не удалось записать файл рекордов «%»: ошибка ввода-вывода. Прежний файл рекордов не "
+       "изменён.",
+       true},
+      {"the disk fills up half-way for good",
        [](ChampionsFileCalls& c) {
-         c.read = [](int fd, void* b, std::size_t n) {
-           if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) {
+         c.write = [budget = std::size_t{7}](int fd, const void* b, std::size_t n) mutable {
+           if (budget == 0) {
+             errno = ENOSPC;
+             return ssize_t{-1};
+           }
+           const std::size_t now = n < budget ? n : budget;
+           budget -= now;
+           return ::write(fd, b, now);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежнее содержимое "
+       "файла рекордов восстановить не удалось: файл может быть неполным.",
+       false},
+      {"the old file cannot be read again for keeping",
+       [](ChampionsFileCalls& c) {
+         // Loading and the save's reading again start at the beginning once each; the third
+         // start is the copy kept for putting back.
+         c.read = [starts = 0](int fd, void* b, std::size_t n) mutable {
+           if (::lseek(fd, 0, SEEK_CUR) == 0 && ++starts == 3) {
              errno = EIO;
              return ssize_t{-1};
            }
@@ -831,12 +972,20 @@ TEST(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
       WriteBytes(dir / "toppop.res", old);
       ChampionsFileCalls calls = DirectoryRefusesTemporaryFile();
       c.breakIt(calls);
-      Champions table(dir / "toppop.res", calls);
+      Champions table(Store(dir / "toppop.res", calls));
       table.LoadChampions();
       std::string expected = c.message;
       expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
       EXPECT_EQ(RecordAndFail(table).message, expected);
-      EXPECT_EQ(ReadBytes(dir / "toppop.res"), c.restored ? old : "");
+      if (c.restored) {
+        EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
+      } else {
+        // Never emptied first: only the bytes written before the failure are new.
+        Pairs recorded = largest ? PairsOf(ParseChampions(old)) : Ranked(3);
+        recorded.insert(recorded.begin(), {"Ann", "00:01"});
+        recorded.resize(std::min<std::size_t>(recorded.size(), 10));
+        EXPECT_EQ(ReadBytes(dir / "toppop.res"), FileOf(recorded).substr(0, 7) + old.substr(7));
+      }
       EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
     }
   }
@@ -861,8 +1010,8 @@ TEST(SaveChampions, WithNoTemporaryFileAndNoRewriteInPlaceTheDirectoryIsNamed) {
   const std::string bound = std::to_string(2 * 10 * (kMaxChampionLineBytes + 2));
   const Case cases[] = {
       {"the file cannot be written either", FileOf(Ranked(3)), fileLockedToo,
-       "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
-       "(доступ запрещён). Прежний файл рекордов не изменён."},
+       "Не удалось записать файл рекордов «%»: нет права записывать в этот файл. Прежний файл "
+       "рекордов не изменён."},
       {"the file is larger than the game writes", tooLarge, DirectoryRefusesTemporaryFile(),
        "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
        "(доступ запрещён), а переписать сам файл на месте нельзя: он больше # байт, и при сбое "
@@ -872,11 +1021,13 @@ TEST(SaveChampions, WithNoTemporaryFileAndNoRewriteInPlaceTheDirectoryIsNamed) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteBytes(dir / "toppop.res", c.old);
-    Champions table(dir / "toppop.res", c.calls);
+    Champions table(Store(dir / "toppop.res", c.calls));
     table.LoadChampions();
     std::string expected = c.message;
     expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
-    expected.replace(expected.find('@'), 1, dir.Path().string());
+    if (const std::size_t at = expected.find('@'); at != std::string::npos) {
+      expected.replace(at, 1, dir.Path().string());
+    }
     if (const std::size_t at = expected.find('#'); at != std::string::npos) {
       expected.replace(at, 1, bound);
     }
@@ -995,7 +1146,7 @@ TEST(LoadChampions, ANameThatIsNotARegularFileIsReportedAtOnceAndLeftAlone) {
     });
     ASSERT_TRUE(report.ended) << "LoadChampions did not return within 10 s";
     EXPECT_EQ(report.text, "Не удалось прочитать файл рекордов «" + (dir / "toppop.res").string() +
-                               "»: " + c.cause + ".|0");
+                               "»: " + c.cause + ". Он оставлен как есть.|0");
     EXPECT_EQ(dir.Names(), names);
     EXPECT_EQ(fs::symlink_status(dir / "toppop.res").type(), own);
     EXPECT_EQ(fs::status(dir / "toppop.res").type(), type);
@@ -1043,10 +1194,9 @@ TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
           if (clearing) {
             table.ClearChampions();
           } else {
-            RecordingWindow window;
             table.PendingResult() = "00:01";
             table.SetNewChampionName("Ann");
-            table.RecordChampion(window);
+            table.RecordChampion();
           }
         } catch (const ChampionsError& e) {
           return std::string(e.what());
@@ -1054,8 +1204,9 @@ TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
         return std::string("saved");
       });
       ASSERT_TRUE(report.ended) << "the save did not return within 10 s";
-      EXPECT_EQ(report.text, "Не удалось заменить файл рекордов «" + (dir / "toppop.res").string() +
-                                 "»: " + c.cause + ". Прежний файл рекордов не изменён.");
+      EXPECT_EQ(report.text, "Не удалось записать файл рекордов «" + (dir / "toppop.res").string() +
+                                 "»: " + c.cause + ". Он оставлен как есть." +
+                                 (clearing ? "" : std::string(kResultKept)));
       EXPECT_EQ(dir.Names(), names);
       EXPECT_EQ(fs::symlink_status(dir / "toppop.res").type(), own);
       EXPECT_EQ(fs::status(dir / "toppop.res").type(), type);
@@ -1092,10 +1243,9 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
       }
       Champions table(file);
       table.LoadChampions();
-      RecordingWindow window;
       table.PendingResult() = "00:01";
       table.SetNewChampionName("Ann");
-      table.RecordChampion(window);
+      table.RecordChampion();
       return std::string("saved");
     });
     ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
@@ -1112,6 +1262,181 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
     EXPECT_EQ(info.st_uid, 0u) << "the file was replaced by one of the player's";
     EXPECT_EQ(TempDir::NamesIn(dir / "game"), std::set<std::string>{"toppop.res"});
   }
+}
+
+// As the player "nobody", in a directory of the player's own (so that the file could be
+// replaced by a rename): a file the player may not read, or may not write, is never written over
+// or replaced, and the message names it by its full path although the game names it
+// "toppop.res".
+TEST(SaveChampions, AFileThePlayerMayNotReadOrWriteIsNeverWrittenOver) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as another player";
+  }
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    GTEST_SKIP() << "no user \"nobody\" here";
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    const char* load;    // the message at start-up, or the table loaded
+    const char* saving;  // the message of a record and of a clear
+  };
+  const Case cases[] = {
+      {"write only (0200)", fs::perms(0200),
+       "Не удалось прочитать файл рекордов «%F»: нет права читать этот файл.|0",
+       "Не удалось прочитать файл рекордов «%F»: нет права читать этот файл. В файл ничего не "
+       "записано, чтобы не потерять чемпионов, которые в нём есть."},
+      {"read only (0444)", fs::perms(0444), "3",
+       "Не удалось записать файл рекордов «%F»: нет права записывать в этот файл. Прежний файл "
+       "рекордов не изменён."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const fs::path game = dir / "game";
+    fs::create_directory(game);
+    ASSERT_EQ(::chown(game.c_str(), uid, gid), 0);
+    const fs::path file = game / "toppop.res";
+    const std::string old = FileOf(Ranked(3));
+    WriteBytes(file, old);
+    ASSERT_EQ(::chown(file.c_str(), uid, gid), 0);
+    fs::permissions(file, c.mode);
+    const ino_t inode = InodeOf(file);
+    const ChildReport report = InChild([&game, uid, gid] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+          ::setresuid(uid, uid, uid) != 0 || ::chdir(game.c_str()) != 0) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
+      Champions table;
+      std::string text;
+      try {
+        table.LoadChampions();
+        text = std::to_string(table.ChampionCount());
+      } catch (const ChampionsError& e) {
+        text = e.what() + std::string("|") + std::to_string(table.ChampionCount());
+      }
+      for (const bool clearing : {false, true}) {
+        try {
+          if (clearing) {
+            table.ClearChampions();
+          } else {
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion();
+          }
+          text += "|saved";
+        } catch (const ChampionsError& e) {
+          text += std::string("|") + e.what();
+        }
+      }
+      return text;
+    });
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    if (report.text.rfind("skip: ", 0) == 0) {
+      GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+    }
+    EXPECT_EQ(report.text, WithPaths(std::string(c.load) + "|" + c.saving +
+                                         std::string(kResultKept) + "|" + c.saving,
+                                     file));
+    fs::permissions(file, fs::perms(0600));
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(InodeOf(file), inode) << "the file was replaced";
+    EXPECT_EQ(TempDir::NamesIn(game), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// Two games in one directory, one after the other: each save is made on what the other saved.
+TEST(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced whole");
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf({{"Old", "00:07"}}));
+    const auto calls = [inPlace] {
+      return inPlace ? DirectoryRefusesTemporaryFile() : ChampionsFileCalls{};
+    };
+    Champions early(Store(file, calls()));  // started first
+    Champions late(Store(file, calls()));
+    early.LoadChampions();
+    late.LoadChampions();
+
+    late.PendingResult() = "00:02";
+    late.SetNewChampionName("Альфа");
+    EXPECT_TRUE(late.RecordChampion());
+    early.PendingResult() = "00:05";
+    early.SetNewChampionName("Бета");
+    EXPECT_TRUE(early.RecordChampion());
+    const Pairs both = {
+        {"\xC0\xEB\xFC\xF4\xE0", "00:02"}, {"\xC1\xE5\xF2\xE0", "00:05"}, {"Old", "00:07"}};
+    EXPECT_EQ(ReadBytes(file), FileOf(both));
+    EXPECT_EQ(TableOf(early), both) << "the table shows what was written";
+
+    late.ClearChampions();
+    early.PendingResult() = "00:09";
+    early.SetNewChampionName("Gamma");
+    EXPECT_TRUE(early.RecordChampion());
+    EXPECT_EQ(ReadBytes(file), FileOf({{"Gamma", "00:09"}})) << "the cleared ones came back";
+    EXPECT_EQ(TableOf(early), (Pairs{{"Gamma", "00:09"}}));
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// Games that record at the same moment, half of them replacing the file and half rewriting it in
+// place: every result that is among the ten best of all is in the file, ranked.
+TEST(TwoGames, GamesRecordingAtOnceKeepTheTenBestOfAll) {
+  constexpr int kGames = 8;
+  constexpr int kResults = 5;
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, "");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> games;
+  for (int g = 0; g < kGames; ++g) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+      ::close(go[1]);
+      char byte = 0;
+      int status = ::read(go[0], &byte, 1) == 0 ? 0 : 2;  // all start when the pipe closes
+      try {
+        Champions table(
+            Store(file, g % 2 == 1 ? DirectoryRefusesTemporaryFile() : ChampionsFileCalls{}));
+        table.LoadChampions();
+        for (int r = 0; r < kResults; ++r) {
+          // Times spread so that the games' results interleave in rank.
+          const int second = 1 + r * kGames + g;
+          table.PendingResult() =
+              "00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+          table.SetNewChampionName("G" + std::to_string(g));
+          table.RecordChampion();
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "game %d: %s\n", g, e.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    games.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : games) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game failed to record";
+  }
+  Pairs best;
+  for (int second = 1; second <= 10; ++second) {
+    best.emplace_back("G" + std::to_string((second - 1) % kGames),
+                      "00:" + std::string(second < 10 ? "0" : "") + std::to_string(second));
+  }
+  EXPECT_EQ(ReadBytes(file), FileOf(best));
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
 }
 
 TEST(Cp1251, EveryByteDecodesAndEncodesBackUnchanged) {

@@ -385,6 +385,24 @@ TEST(GameClock, TheTickAfterTheSolvingMoveJudgesTheTimeOnce) {
   }
 }
 
+TEST(GameClock, AResultThatEntersOpensTheNameEntryAndOneTooSlowShowsForm5) {
+  for (const bool enters : {true, false}) {
+    SCOPED_TRACE(enters ? "enters" : "too slow");
+    TimedFixture f(14);
+    f.results.enters = enters;
+    f.game.LayBoard(BoardFromText(kOneMoveFromSolved));
+    f.Click(4, 4);
+    f.Ticks(1);
+    ASSERT_EQ(f.results.judged.size(), 1U);
+    EXPECT_EQ(f.window.button17Enabled, enters);
+    EXPECT_EQ(f.window.button17Clicks, enters ? 1 : 0);
+    EXPECT_EQ(f.window.forms[FormId::Form5], !enters);
+    // Judged after the time is shown, so the window opens on the final texts.
+    EXPECT_LT(f.IndexInLog("Label5=Время игры  1 секунда"),
+              f.IndexInLog(enters ? "Button17 clicked" : "show Form5"));
+  }
+}
+
 TEST(GameClock, ALimitReachedOnTheJudgingTickLosesOnTime) {
   TimedFixture f(0);
   f.game.LayBoard(BoardFromText(kOneMoveFromSolved));

@@ -17,10 +17,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "champions/champions.h"
+#include "champions/store.h"
 #include "fixtures/form_table.h"
 #include "fixtures/recording_window.h"
 #include "fixtures/window_driving.h"
@@ -56,7 +58,7 @@ std::vector<std::string> EmptyGrid() {
 class ResultWindows : public ::testing::Test {
  protected:
   explicit ResultWindows(ChampionsFileCalls calls = ChampionsFileCalls::System())
-      : table(dir.File(), std::move(calls)) {
+      : table(std::make_unique<ChampionsStore>(dir.File(), std::move(calls))) {
     // Each window finds the others as in the game.
     for (const auto& [id, form] : {std::pair<FormId, QWidget*>{FormId::Form1, &main},
                                    {FormId::Form2, &form2},
@@ -255,7 +257,7 @@ TEST_F(ResultWindows, ChampionRecordedWhileHiddenShowsAtNextActivation) {
 
   table.PendingResult() = "02:05";
   table.SetNewChampionName("Оля");
-  table.RecordChampion(mainLogic);
+  table.RecordChampion();
   std::vector<std::string> before = EmptyGrid();
   before[1] = "1 | Вася | 01:57";
   before[2] = "2 | Petr | 03:10";
@@ -271,7 +273,7 @@ TEST_F(ResultWindows, ChampionRecordedWhileHiddenShowsAtNextActivation) {
   ActivateWindow(main);
   table.PendingResult() = "00:42";
   table.SetNewChampionName("Ян");
-  table.RecordChampion(mainLogic);
+  table.RecordChampion();
   EXPECT_EQ(GridRows(form2), after);
   ActivateWindow(form2);
   EXPECT_EQ(GridRows(form2)[1], "1 | Ян | 00:42");

@@ -85,27 +85,22 @@ class SoakWindow : public GameWindow {
   std::string fault;  // something the game must never ask of its window
 };
 
-// The real champions table, watched: counts the results the clock hands over and checks that
-// each goes where the table's rule sends it.
+// The real champions table, watched: counts the results the clock hands over and says, by the
+// table's rule stated apart, where each must go.
 class JudgingTable : public ResultTable {
  public:
   explicit JudgingTable(Champions& table) : table_(table) {}
 
   std::string& PendingResult() override { return table_.PendingResult(); }
-  void CheckResult(GameWindow& window) override {
+  bool CheckResult() override {
     ++judged;
-    auto& w = static_cast<SoakWindow&>(window);
-    const int clicks = w.button17Clicks;
-    const bool enters = table_.ChampionCount() < kMaxChampions ||
-                        table_.PendingResult() < table_.ChampionTimes()[kMaxChampions];
-    table_.CheckResult(window);
-    if (enters ? w.button17Clicks != clicks + 1 || !w.FormVisible(FormId::Form6)
-               : w.button17Clicks != clicks || !w.FormVisible(FormId::Form5)) {
-      w.fault = "the result " + table_.PendingResult() + " was sent to the wrong window";
-    }
+    shouldEnter = table_.ChampionCount() < kMaxChampions ||
+                  table_.PendingResult() < table_.ChampionTimes()[kMaxChampions];
+    return table_.CheckResult();
   }
 
   int judged = 0;
+  bool shouldEnter = false;  // of the last result judged
 
  private:
   Champions& table_;
@@ -148,6 +143,7 @@ class Soak {
     before_ = game_.State();
     labelsBefore_ = window_.labels;
     judgedBefore_ = table_.judged;
+    clicksBefore_ = window_.button17Clicks;
     std::string broken = RandomEvent();
     if (broken.empty()) {
       broken = CheckInvariants();
@@ -202,6 +198,7 @@ class Soak {
         before_ = game_.State();
         labelsBefore_ = window_.labels;
         judgedBefore_ = table_.judged;
+        clicksBefore_ = window_.button17Clicks;
         if (std::string broken = Tick(); !broken.empty()) {
           return broken;
         }
@@ -243,14 +240,14 @@ class Soak {
         name.size() > kMaxChampionLineBytes) {
       return "a control character or an overlong name reached the table";
     }
-    champions_.RecordChampion(window_);
-    ++recorded_;
     // What the name entry does once the name is confirmed.
     window_.SetFormVisible(FormId::Form6, false);
     window_.SetFormVisible(FormId::Form1, true);
-    if (window_.button17Enabled) {
-      return "Button17 stays enabled after the champion was recorded";
+    window_.SetButton17Enabled(false);
+    if (!champions_.RecordChampion()) {
+      return "the champion did not enter a file only this game writes";
     }
+    ++recorded_;
     const std::uint8_t count = champions_.ChampionCount();
     if (count != std::min<int>(countBefore + 1, kMaxChampions)) {
       return "the table did not grow by the new champion";
@@ -383,6 +380,11 @@ class Soak {
       FormatTime(s.Minutes, s.Seconds, kClockForm, clock);
       if (table_.judged != judgedBefore_ + 1 || champions_.PendingResult() != clock) {
         return "a solved game was not judged with its time";
+      }
+      if (table_.shouldEnter
+              ? window_.button17Clicks != clicksBefore_ + 1 || !window_.FormVisible(FormId::Form6)
+              : window_.button17Clicks != clicksBefore_ || !window_.FormVisible(FormId::Form5)) {
+        return "the result " + clock + " was sent to the wrong window";
       }
       if (s.Timer2.Enabled || window_.Label(LabelId::Label99) != kGameOverText ||
           window_.Label(LabelId::Label5) != std::string(kGameTimePrefix) + words) {
@@ -539,6 +541,7 @@ class Soak {
   GameState before_;
   std::array<std::string, 6> labelsBefore_;
   int judgedBefore_ = 0;
+  int clicksBefore_ = 0;
   std::string event_;
   bool started_ = false;       // a first board was dealt
   bool settingsOpen_ = false;  // "Время игры" opened the settings window; "OK" closes it
