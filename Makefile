@@ -109,12 +109,14 @@ bench: deps
 	   sgt=/usr/games/sgt-fifteen taquin=/usr/games/gnome-taquin \
 	   bare=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt "qt_text=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt --text"
 
-# The long soaks: a million events over the logic and a hundred thousand on the real windows
-# (`make test` runs short walks). FIFTEEN_SOAK_SEED and FIFTEEN_WINDOW_SOAK_SEED replay one.
+# The long soaks: a million events over the logic, a hundred thousand on the real windows and
+# five thousand killed saves of each way (`make test` runs short ones). FIFTEEN_SOAK_SEED,
+# FIFTEEN_WINDOW_SOAK_SEED and FIFTEEN_CHAMPIONS_KILL_SEED replay one.
 soak: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON
-	cmake --build $(TEST_DIR) -j $(JOBS) --target soak_test window_soak_test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target soak_test window_soak_test champions_kill_test
 	FIFTEEN_SOAK_EVENTS=$${FIFTEEN_SOAK_EVENTS:-1000000} $(TEST_DIR)/tests/soak_test
+	FIFTEEN_CHAMPIONS_KILLS=$${FIFTEEN_CHAMPIONS_KILLS:-5000} $(TEST_DIR)/tests/champions_kill_test
 	QT_QPA_PLATFORM=offscreen FIFTEEN_WINDOW_SOAK_EVENTS=$${FIFTEEN_WINDOW_SOAK_EVENTS:-100000} \
 	  $(TEST_DIR)/tests/window_soak_test
 
