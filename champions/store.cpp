@@ -334,6 +334,11 @@ ChampionsStore::Locked ChampionsStore::OpenLocked(bool exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
   bool created = false;
   for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // The name keeps leading elsewhere: something replaces the file all the time.
+      Fail(exclusive ? Step::Save : Step::Read, file_,
+           "файл всё время заменяется другой программой", exclusive ? kOldFileKept : "");
+    }
     // What is under the name is looked at before it is opened: opening a device may do
     // something, opening a pipe may wait for a writer.
     struct stat named {};
