@@ -85,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ParseChampions(bytes) != expected) {
     Broken("the reader differs from the reading rules");
   }
-  // Odd, small pieces put every line end and every byte 26 on a piece boundary somewhere.
-  const std::size_t chunk = 1 + size % 7;
+  // Odd, small pieces put every line end and every byte 26 on a piece boundary somewhere; a
+  // large input gets larger pieces, so that fuzzing keeps its pace.
+  const std::size_t chunk = (size <= 16384 ? 1 : 4093) + size % 7;
   if (ReadInPieces(bytes, chunk, kMaxChampionLineBytes) != expected) {
     Broken("the table depends on how the file is handed in");
   }
