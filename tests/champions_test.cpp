@@ -1385,6 +1385,23 @@ TEST(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
   }
 }
 
+// While one game asked for a name, another filled the table with ten faster times: the slower
+// result is not a champion any more, and the table shows what the file holds.
+TEST(TwoGames, AResultPushedOutMeanwhileIsNotRecorded) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf({{"Old", "00:30"}}));
+  Champions slow(file);
+  slow.LoadChampions();
+  slow.PendingResult() = "00:20";
+  ASSERT_TRUE(slow.CheckResult());
+  WriteBytes(file, FileOf(Ranked(10)));  // what the other game saved meanwhile
+  slow.SetNewChampionName("Slow");
+  EXPECT_FALSE(slow.RecordChampion());
+  EXPECT_EQ(ReadBytes(file), FileOf(Ranked(10)));
+  EXPECT_EQ(TableOf(slow), Ranked(10));
+}
+
 // Games that record at the same moment, half of them replacing the file and half rewriting it in
 // place: every result that is among the ten best of all is in the file, ranked.
 TEST(TwoGames, GamesRecordingAtOnceKeepTheTenBestOfAll) {

@@ -402,6 +402,29 @@ TEST_F(ResultWindows, ClearingEmptiesGridAndFileAtOnceAndKeepingChangesNothing) 
   }
 }
 
+TEST_F(ResultWindows, AResultAnotherGamePushedOutWhileTheNameWasTypedIsToldNotRecorded) {
+  Load(kTwoChampions);
+  table.PendingResult() = "05:00";
+  main.hide();
+  ActivateWindow(form6);
+  // Another game saved ten faster times meanwhile.
+  std::string ten;
+  for (int i = 0; i < 10; ++i) {
+    ten += "P" + std::to_string(i) + "\r\n00:0" + std::to_string(i) + "\r\n";
+  }
+  WriteBytes(dir.File(), ten);
+  TypeText(*form6.Edit1, QString::fromUtf8("Оля"));
+  MessageBoxWatcher box;
+  form6.Button1Click();
+  EXPECT_EQ(box.Title(), "Чемпионы");
+  EXPECT_EQ(box.Text(),
+            "Пока вводилось имя, в таблицу чемпионов записали десять времён лучше этого.");
+  EXPECT_EQ(box.Parent(), &main);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(ReadBytes(dir.File()), ten);
+  EXPECT_EQ(table.ChampionNames()[1], "P0") << "the table shows what the file holds";
+}
+
 // The file cannot be replaced: the disk refuses the rename that would put the new file in place.
 ChampionsFileCalls RenameFails() {
   ChampionsFileCalls calls = ChampionsFileCalls::System();
