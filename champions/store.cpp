@@ -234,7 +234,11 @@ void FlushDirectory(const std::filesystem::path& dir) {
 
 // The start of the names of this file's temporary files: ".toppop.res.tmp-".
 std::string TemporaryPrefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + ".tmp-";
+  // Built by appends: GCC 12 warns falsely (-Wrestrict) on "." + name in release builds.
+  std::string prefix(".");
+  prefix += target.filename().string();
+  prefix += ".tmp-";
+  return prefix;
 }
 
 // Removes the temporary files a killed save left beside the file. Called under the exclusive
