@@ -536,6 +536,23 @@ TEST(SetNewChampionName, NamesThatWouldBreakTheFileReadBackAsTheSameTable) {
   }
 }
 
+// A save killed between naming its new file and renaming it leaves that file; the next save
+// of any copy removes it, and nothing else of the directory.
+TEST(SaveChampions, RemovesTheTemporaryFileAKilledSaveLeft) {
+  for (const bool clearing : {false, true}) {
+    SCOPED_TRACE(clearing ? "clearing" : "recording");
+    LoadedTable t(Ranked(2));
+    WriteBytes(t.dir / ".toppop.res.tmp-4242-7", "half");
+    WriteBytes(t.dir / ".other.res.tmp-4242-7", "not ours");
+    if (clearing) {
+      t.table.ClearChampions();
+    } else {
+      t.table.SaveChampions();
+    }
+    EXPECT_EQ(t.dir.Names(), (std::set<std::string>{".other.res.tmp-4242-7", "toppop.res"}));
+  }
+}
+
 TEST(ClearChampions, LeavesAnEmptyFileAndKeepsThePendingResult) {
   LoadedTable t(Ranked(10));
   fs::permissions(t.dir / "toppop.res", fs::perms(0640));
