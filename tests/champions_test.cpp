@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -1231,31 +1232,59 @@ TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
   }
 }
 
-// Real permissions, which root ignores: a child process becomes "nobody", a player who may
-// write toppop.res but not create files in its directory (or, in a sticky directory, not replace
-// another user's file there).
-TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
+// Who plays in the tests of real permissions: "nobody" when the tests run as root (who ignores
+// permissions), or else the user running them, an ordinary player already.
+struct Player {
+  bool becomeNobody = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+std::optional<Player> OrdinaryPlayer(std::string& why) {
   if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to act as another player (the injected refusals cover the rest)";
+    return Player{false, ::geteuid(), ::getegid()};
   }
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) {
-    GTEST_SKIP() << "no user \"nobody\" here";
+    why = "running as root, and there is no user \"nobody\" to act as a player";
+    return std::nullopt;
   }
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  for (const fs::perms mode : {fs::perms(0755), fs::perms(01777)}) {
-    SCOPED_TRACE(mode == fs::perms(0755) ? "a directory of root" : "a sticky directory");
+  return Player{true, nobody->pw_uid, nobody->pw_gid};
+}
+
+// In a child process: becomes the player; false (errno set) if it cannot.
+bool Become(const Player& player) {
+  return !player.becomeNobody ||
+         (::setgroups(0, nullptr) == 0 && ::setresgid(player.gid, player.gid, player.gid) == 0 &&
+          ::setresuid(player.uid, player.uid, player.uid) == 0);
+}
+
+// A player who may write toppop.res but not create files in its directory (or, in a sticky
+// directory, not replace another user's file there) saves into the file itself.
+TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
+  std::string why;
+  const std::optional<Player> player = OrdinaryPlayer(why);
+  if (!player) {
+    GTEST_SKIP() << why;
+  }
+  for (const bool sticky : {false, true}) {
+    SCOPED_TRACE(sticky ? "a sticky directory" : "a directory the player may not write");
+    if (sticky && !player->becomeNobody) {
+      std::printf("skipped the sticky directory: it needs a file of another user (root)\n");
+      continue;
+    }
     TempDir dir;
     fs::permissions(dir.Path(), fs::perms(0755));
     fs::create_directory(dir / "game");
-    fs::permissions(dir / "game", mode);
     const fs::path file = dir / "game" / "toppop.res";
     WriteBytes(file, FileOf(Ranked(3)));
     fs::permissions(file, fs::perms(0666));
-    const ChildReport report = InChild([&file, uid, gid] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-          ::setresuid(uid, uid, uid) != 0) {
+    // Owned by root when the player is "nobody"; else by the player, who then may not write it.
+    fs::permissions(dir / "game", fs::perms(sticky ? 01777 : player->becomeNobody ? 0755 : 0555));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const ChildReport report = InChild([&file, &player] {
+      if (!Become(*player)) {
         return std::string("skip: ") + std::strerror(errno);
       }
       Champions table(file);
@@ -1265,6 +1294,7 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
       table.RecordChampion();
       return std::string("saved");
     });
+    fs::permissions(dir / "game", fs::perms(0755));
     ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
     if (report.text.rfind("skip: ", 0) == 0) {
       GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
@@ -1276,25 +1306,22 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666));
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, 0u) << "the file was replaced by one of the player's";
+    EXPECT_EQ(info.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(info.st_uid, before.st_uid);
     EXPECT_EQ(TempDir::NamesIn(dir / "game"), std::set<std::string>{"toppop.res"});
   }
 }
 
-// As the player "nobody", in a directory of the player's own (so that the file could be
+// As an ordinary player, in a directory of the player's own (so that the file could be
 // replaced by a rename): a file the player may not read, or may not write, is never written over
 // or replaced, and the message names it by its full path although the game names it
 // "toppop.res".
 TEST(SaveChampions, AFileThePlayerMayNotReadOrWriteIsNeverWrittenOver) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to act as another player";
+  std::string why;
+  const std::optional<Player> player = OrdinaryPlayer(why);
+  if (!player) {
+    GTEST_SKIP() << why;
   }
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) {
-    GTEST_SKIP() << "no user \"nobody\" here";
-  }
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
   struct Case {
     const char* name;
     fs::perms mode;
@@ -1316,16 +1343,15 @@ TEST(SaveChampions, AFileThePlayerMayNotReadOrWriteIsNeverWrittenOver) {
     fs::permissions(dir.Path(), fs::perms(0755));
     const fs::path game = dir / "game";
     fs::create_directory(game);
-    ASSERT_EQ(::chown(game.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chown(game.c_str(), player->uid, player->gid), 0);
     const fs::path file = game / "toppop.res";
     const std::string old = FileOf(Ranked(3));
     WriteBytes(file, old);
-    ASSERT_EQ(::chown(file.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chown(file.c_str(), player->uid, player->gid), 0);
     fs::permissions(file, c.mode);
     const ino_t inode = InodeOf(file);
-    const ChildReport report = InChild([&game, uid, gid] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-          ::setresuid(uid, uid, uid) != 0 || ::chdir(game.c_str()) != 0) {
+    const ChildReport report = InChild([&game, &player] {
+      if (!Become(*player) || ::chdir(game.c_str()) != 0) {
         return std::string("skip: ") + std::strerror(errno);
       }
       Champions table;
