@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "clock/time_text.h"
-
 namespace fifteen {
 
 Game::Game(GameWindow& window, ResultTable& results, SeedClock seedClock)
@@ -118,8 +116,7 @@ void Game::NewGame() {
   s_.MoveCount = 0;
   s_.InPlaceCount = 0;
   s_.GameOver = false;
-  s_.Minutes = 0;
-  s_.Seconds = 0;
+  s_.Clock.ResetTime();
   window_.SetLabelText(LabelId::Label5, "");
   s_.TimeUp = false;
 }
@@ -131,7 +128,7 @@ void Game::N2Click() {
   }
   SetTimerEnabled(false);
   NewGame();
-  s_.ProgressBar1.Position = 0;
+  s_.Clock.ProgressBar1.Position = 0;
   ShowProgressBar();
   SetTimerEnabled(true);
 }
@@ -145,15 +142,13 @@ void Game::N8Click() {
 void Game::ApplySettings(bool timed, int selectedIndex) {
   if (timed) {
     window_.SetTimeControlVisible(true);
-    s_.ProgressBar1 = {
-        .Min = 0, .Max = (selectedIndex + 1) * 60, .Step = 1, .Position = 0, .Enabled = true};
+    s_.Clock.SetLimit((selectedIndex + 1) * 60);
     ShowProgressBar();
-    s_.Timer2.Interval = kTickInterval;
     SetTimerEnabled(true);
     s_.Timed = true;
   } else {
     SetTimerEnabled(false);
-    s_.ProgressBar1.Enabled = false;
+    s_.Clock.ProgressBar1.Enabled = false;
     ShowProgressBar();
     window_.SetTimeControlVisible(false);
     s_.Timed = false;
@@ -167,20 +162,17 @@ void Game::StopClock() {
 }
 
 void Game::Timer2Timer() {
+  GameClock& clock = s_.Clock;
   std::string words;
   // 1. Count this second.
   if (!s_.TimeUp) {
-    s_.ProgressBar1.StepIt();
+    clock.CountSecond();
     ShowProgressBar();
-    if (++s_.Seconds == 60) {
-      s_.Seconds = 0;
-      ++s_.Minutes;
-    }
-    FormatTime(s_.Minutes, s_.Seconds, kWordsForm, words);
+    words = clock.Words();
     window_.SetLabelText(LabelId::Label5, words);
   }
-  // 2. The limit: reached on the tick whose count equals it.
-  if (s_.ProgressBar1.Position == s_.ProgressBar1.Max) {
+  // 2. The limit.
+  if (clock.LimitReached()) {
     SetTimerEnabled(false);
     s_.TimeUp = true;
     s_.GameOver = true;
@@ -190,7 +182,7 @@ void Game::Timer2Timer() {
   if (s_.GameOver && !s_.TimeUp) {
     SetTimerEnabled(false);
     window_.SetLabelText(LabelId::Label99, kGameOverText);
-    FormatTime(s_.Minutes, s_.Seconds, kClockForm, results_.PendingResult());
+    clock.WriteClockForm(results_.PendingResult());
     window_.SetLabelText(LabelId::Label5, std::string(kGameTimePrefix) + words);
     // A result that enters opens the name entry through Button17; one too slow shows Form5.
     if (results_.CheckResult()) {
@@ -216,8 +208,8 @@ void Game::LayBoard(const BoardGrid& board) {
 }
 
 void Game::SetTimerEnabled(bool enabled) {
-  s_.Timer2.Enabled = enabled;
-  window_.TimerChanged(s_.Timer2);
+  s_.Clock.Timer2.Enabled = enabled;
+  window_.TimerChanged(s_.Clock.Timer2);
 }
 
 }  // namespace fifteen

@@ -1,12 +1,14 @@
 // One game of fifteen: the board, the moves and the finish rule, the game state, the new game and
-// the game clock. It holds everything the rules read and writes what the player sees through
-// GameWindow; the forms only turn clicks and ticks into calls of the handlers below.
+// what a tick of the game clock (clock/game_clock.h) means for them. It holds everything the rules
+// read and writes what the player sees through GameWindow; the forms only turn clicks and ticks
+// into calls of the handlers below.
 #pragma once
 
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "clock/game_clock.h"
 #include "clock/time_of_day.h"
 #include "puzzle/board.h"
 #include "puzzle/game_window.h"
@@ -22,9 +24,6 @@ inline constexpr std::string_view kGameTimePrefix = "Время игры ";
 inline constexpr std::string_view kMovesCaption = "Количество ходов :";
 inline constexpr std::string_view kInPlaceCaption = "Количество фишек на своих местах :";
 
-// Timer2's period: one tick counts as one second of game time.
-inline constexpr int kTickInterval = 955;
-
 struct GameState {
   BoardGrid Board;
   std::int32_t EmptyRow = 0;  // where the blank (16) lies; 0 before the first shuffle
@@ -33,13 +32,10 @@ struct GameState {
   std::int32_t ClickCol = 0;
   std::int32_t MoveCount = 0;
   std::int32_t InPlaceCount = 0;
-  bool GameOver = true;      // the board is locked: tile clicks are ignored
-  bool TimeUp = false;       // the limit ran out; the clock no longer counts
-  bool Timed = false;        // timed mode, chosen in the settings window
-  std::uint8_t Minutes = 0;  // elapsed time of the current timed game
-  std::uint8_t Seconds = 0;
-  ProgressBar ProgressBar1;  // the limit counter: its position is the number of ticks
-  Timer Timer2;
+  bool GameOver = true;  // the board is locked: tile clicks are ignored
+  bool TimeUp = false;   // the limit ran out; the clock no longer counts
+  bool Timed = false;    // timed mode, chosen in the settings window
+  GameClock Clock;       // the time of the current timed game, its limit and Timer2
 };
 
 class Game {
@@ -82,8 +78,8 @@ class Game {
   void StopClock();
 
   // --- Game clock ---
-  // A tick of Timer2: counts a second, stops the game at the limit, and on the first tick after
-  // a solved board stops the clock and hands the time to the champions table.
+  // A tick of Timer2: the clock counts a second, the game stops at the limit, and on the first
+  // tick after a solved board the clock stops and the time goes to the champions table.
   void Timer2Timer();
 
   // Lays a given board, as if a shuffle had produced it: lets tests and the soak start from a
@@ -92,7 +88,7 @@ class Game {
 
  private:
   void SetTimerEnabled(bool enabled);
-  void ShowProgressBar() { window_.ProgressBarChanged(s_.ProgressBar1); }
+  void ShowProgressBar() { window_.ProgressBarChanged(s_.Clock.ProgressBar1); }
 
   GameWindow& window_;
   ResultTable& results_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "clock/game_clock.h"
+
 namespace fifteen {
 
 // The texts of the main window that the logic writes.
@@ -19,31 +21,6 @@ enum class LabelId : std::uint8_t {
 
 // The six windows, by their instance names.
 enum class FormId : std::uint8_t { Form1, Form2, Form3, Form4, Form5, Form6 };
-
-// The limit counter of a timed game. The logic owns it; the window only draws it.
-struct ProgressBar {
-  int Min = 0;
-  int Max = 100;
-  int Step = 1;
-  int Position = 0;
-  bool Enabled = false;
-
-  // Moves the position up by one step; a position that would pass the maximum starts over at
-  // the minimum (which only a limit of 0 ever reaches).
-  void StepIt() {
-    Position += Step;
-    if (Position > Max) {
-      Position = Min;
-    }
-  }
-};
-
-// The game timer Timer2. The logic owns its settings; the window runs a real timer from them
-// and calls Game::Timer2Timer on every tick.
-struct Timer {
-  int Interval = 1000;  // milliseconds
-  bool Enabled = false;
-};
 
 class GameWindow {
  public:

@@ -1,6 +1,7 @@
-// Time texts.
+// The time texts and the game clock.
 #include <gtest/gtest.h>
 
+#include "clock/game_clock.h"
 #include "clock/time_text.h"
 
 namespace fifteen {
@@ -71,6 +72,55 @@ TEST(PluralEnding, TeensAreNotReducedOthersByTheirLastDigit) {
     PluralEnding(c.n, ending);
     EXPECT_EQ(ending, c.ending);
   }
+}
+
+TEST(GameClock, CountsTicksAsSecondsUpToTheLimit) {
+  struct Step {
+    int ticks;  // since the game began
+    const char* words;
+    const char* clock;
+    bool limit;
+  };
+  const Step steps[] = {
+      {1, " 1 секунда", "00:01", false},
+      {59, " 59 секунд", "00:59", false},
+      {60, "1 минута", "01:00", false},
+      {61, "1 минута 1 секунда", "01:01", false},
+      {899, "14 минут 59 секунд", "14:59", false},
+      {900, "15 минут", "15:00", true},
+  };
+  GameClock clock;
+  clock.Minutes = 3;  // left from the game before
+  clock.ProgressBar1.Position = 40;
+  clock.SetLimit(15 * 60);
+  clock.ResetTime();
+  EXPECT_EQ(clock.ProgressBar1.Position, 0);
+  EXPECT_TRUE(clock.ProgressBar1.Enabled);
+  EXPECT_EQ(clock.Timer2.Interval, kTickInterval);
+  EXPECT_FALSE(clock.Timer2.Enabled) << "the game starts the timer";
+  int done = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.ticks);
+    for (; done < s.ticks; ++done) {
+      clock.CountSecond();
+    }
+    EXPECT_EQ(clock.ProgressBar1.Position, s.ticks);
+    EXPECT_EQ(clock.Words(), s.words);
+    std::string pending = "old time";
+    clock.WriteClockForm(pending);
+    EXPECT_EQ(pending, s.clock);
+    EXPECT_EQ(clock.LimitReached(), s.limit);
+  }
+}
+
+TEST(GameClock, ALimitOfNoSecondsIsReachedOnTheFirstTick) {
+  GameClock clock;
+  clock.SetLimit(0);
+  EXPECT_TRUE(clock.LimitReached()) << "the game judges it only after a tick";
+  clock.CountSecond();
+  EXPECT_EQ(clock.ProgressBar1.Position, 0) << "a step past the maximum starts over";
+  EXPECT_TRUE(clock.LimitReached());
+  EXPECT_EQ(clock.Words(), " 1 секунда");
 }
 
 }  // namespace

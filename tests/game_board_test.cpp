@@ -358,7 +358,7 @@ TEST_F(MainWindow, CloseBoxAndExitStopTheClockAndEndTheApplication) {
     QTimer::singleShot(0, [this, &c] { c.leave(*form1); });
     EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_FALSE(form1->Timer2->isActive());
-    EXPECT_FALSE(form1->GameLogic().State().Timer2.Enabled);
+    EXPECT_FALSE(form1->GameLogic().State().Clock.Timer2.Enabled);
   }
 }
 

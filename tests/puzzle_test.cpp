@@ -272,8 +272,8 @@ TEST(NewGame, WritesTheCountersAndUnlocksWithoutCountingTheShuffle) {
   EXPECT_EQ(s.InPlaceCount, 0);
   EXPECT_FALSE(s.GameOver);
   EXPECT_FALSE(s.TimeUp);
-  EXPECT_EQ(s.Minutes, 0);
-  EXPECT_EQ(s.Seconds, 0);
+  EXPECT_EQ(s.Clock.Minutes, 0);
+  EXPECT_EQ(s.Clock.Seconds, 0);
   EXPECT_FALSE(f.window.timer.Enabled);
 }
 

@@ -143,7 +143,7 @@ TEST_F(SettingsWindow, OkSetsUpTheMainWindowInEitherMode) {
     EXPECT_EQ(form1->Timer2->isActive(), c.timed);
     if (c.timed) {
       EXPECT_EQ(form1->Timer2->interval(), 955);
-      EXPECT_EQ(state.ProgressBar1.Max, c.limit);
+      EXPECT_EQ(state.Clock.ProgressBar1.Max, c.limit);
       EXPECT_EQ(form1->ProgressBar1->value(), 0);
       // A bar of no length is drawn empty, not as a busy indicator.
       EXPECT_GT(form1->ProgressBar1->maximum(), form1->ProgressBar1->minimum());

@@ -186,7 +186,7 @@ class Soak {
       return Click();
     }
     if (pick < 75) {
-      if (!s.Timer2.Enabled) {
+      if (!s.Clock.Timer2.Enabled) {
         return Click();  // no timer runs, so no tick can come
       }
       if (pick < 73) {
@@ -194,7 +194,7 @@ class Soak {
       }
       // A run of ticks without a click, so that long limits also run out.
       const int ticks = Uniform(2, 200);
-      for (int i = 0; i < ticks && game_.State().Timer2.Enabled; ++i) {
+      for (int i = 0; i < ticks && game_.State().Clock.Timer2.Enabled; ++i) {
         before_ = game_.State();
         labelsBefore_ = window_.labels;
         judgedBefore_ = table_.judged;
@@ -217,7 +217,7 @@ class Soak {
       event_ = "Время игры";
       game_.N8Click();
       settingsOpen_ = true;
-      if (!s.GameOver || s.Timer2.Enabled || !window_.FormVisible(FormId::Form4)) {
+      if (!s.GameOver || s.Clock.Timer2.Enabled || !window_.FormVisible(FormId::Form4)) {
         return "the game goes on behind the settings window";
       }
       return "";
@@ -284,11 +284,12 @@ class Soak {
     game_.ApplySettings(timed, index);
     settingsOpen_ = false;
     const GameState& s = game_.State();
-    if (s.Timed != timed || s.Timer2.Enabled != timed || window_.timeControlVisible != timed) {
+    if (s.Timed != timed || s.Clock.Timer2.Enabled != timed ||
+        window_.timeControlVisible != timed) {
       return "the mode, the timer or the time-control group does not follow the choice";
     }
-    if (timed && (s.ProgressBar1.Max != (index + 1) * 60 || s.ProgressBar1.Position != 0 ||
-                  s.Timer2.Interval != kTickInterval)) {
+    if (timed && (s.Clock.ProgressBar1.Max != (index + 1) * 60 ||
+                  s.Clock.ProgressBar1.Position != 0 || s.Clock.Timer2.Interval != kTickInterval)) {
       return "the limit is not the one chosen";
     }
     return AfterNewGame();
@@ -299,7 +300,8 @@ class Soak {
     moves_ = 0;
     ticks_ = 0;
     const GameState& s = game_.State();
-    if (s.GameOver || s.TimeUp || s.MoveCount != 0 || s.Minutes != 0 || s.Seconds != 0) {
+    if (s.GameOver || s.TimeUp || s.MoveCount != 0 || s.Clock.Minutes != 0 ||
+        s.Clock.Seconds != 0) {
       return "a new game does not start from zero";
     }
     if (window_.Label(LabelId::Label2) != "0" || window_.Label(LabelId::Label4) != "0" ||
@@ -308,7 +310,7 @@ class Soak {
         window_.Label(LabelId::Label3) != kInPlaceCaption) {
       return "a new game does not write its captions";
     }
-    if (s.Timed && s.ProgressBar1.Position != 0) {
+    if (s.Timed && s.Clock.ProgressBar1.Position != 0) {
       return "the progress bar is not emptied for a new timed game";
     }
     return "";
@@ -362,11 +364,12 @@ class Soak {
     game_.Timer2Timer();
     ++ticks_;
     const GameState& s = game_.State();
-    const std::string words = Words(s.Minutes, s.Seconds);
+    const std::string words = Words(s.Clock.Minutes, s.Clock.Seconds);
     if (s.TimeUp) {
       ++timesUp_;
-      if (s.ProgressBar1.Position != s.ProgressBar1.Max || s.Timer2.Enabled || !s.GameOver ||
-          window_.Label(LabelId::Label99) != kTimeIsUp || window_.Label(LabelId::Label5) != words) {
+      if (s.Clock.ProgressBar1.Position != s.Clock.ProgressBar1.Max || s.Clock.Timer2.Enabled ||
+          !s.GameOver || window_.Label(LabelId::Label99) != kTimeIsUp ||
+          window_.Label(LabelId::Label5) != words) {
         return "the time ran out without stopping the game";
       }
       if (table_.judged != judgedBefore_) {
@@ -377,7 +380,7 @@ class Soak {
     if (before_.GameOver) {
       // The first tick after the solving move: the time, counted with it, is judged.
       std::string clock;
-      FormatTime(s.Minutes, s.Seconds, kClockForm, clock);
+      FormatTime(s.Clock.Minutes, s.Clock.Seconds, kClockForm, clock);
       if (table_.judged != judgedBefore_ + 1 || champions_.PendingResult() != clock) {
         return "a solved game was not judged with its time";
       }
@@ -386,7 +389,7 @@ class Soak {
               : window_.button17Clicks != clicksBefore_ || !window_.FormVisible(FormId::Form5)) {
         return "the result " + clock + " was sent to the wrong window";
       }
-      if (s.Timer2.Enabled || window_.Label(LabelId::Label99) != kGameOverText ||
+      if (s.Clock.Timer2.Enabled || window_.Label(LabelId::Label99) != kGameOverText ||
           window_.Label(LabelId::Label5) != std::string(kGameTimePrefix) + words) {
         return "the judging tick did not stop the clock and show the time";
       }
@@ -449,7 +452,7 @@ class Soak {
     // The states of a game.
     const bool solved = s.GameOver && !s.TimeUp && testing::Finished(s.Board) && moves_ > 0;
     const bool interrupted = s.GameOver && settingsOpen_;
-    if (s.TimeUp && (!s.GameOver || s.Timer2.Enabled || !s.Timed)) {
+    if (s.TimeUp && (!s.GameOver || s.Clock.Timer2.Enabled || !s.Timed)) {
       return "the time is up but the game is not stopped";
     }
     if (s.GameOver && !s.TimeUp && started_ && !solved && !interrupted) {
@@ -458,10 +461,10 @@ class Soak {
     if (!started_ && !s.GameOver) {
       return "the board is playable before the first game";
     }
-    if (s.Timer2.Enabled && (!s.Timed || s.TimeUp || (s.GameOver && !solved))) {
+    if (s.Clock.Timer2.Enabled && (!s.Timed || s.TimeUp || (s.GameOver && !solved))) {
       return "the clock runs outside a timed game";
     }
-    if (s.Timed && !s.GameOver && !s.Timer2.Enabled) {
+    if (s.Timed && !s.GameOver && !s.Clock.Timer2.Enabled) {
       return "a timed game is being played with the clock stopped";
     }
     if (window_.FormVisible(FormId::Form4) != settingsOpen_) {
@@ -475,20 +478,20 @@ class Soak {
       return broken;
     }
     // The clock and the progress bar.
-    const ProgressBar& bar = s.ProgressBar1;
+    const ProgressBar& bar = s.Clock.ProgressBar1;
     if (bar.Position < bar.Min || bar.Position > bar.Max) {
       return "the progress bar passed its maximum";
     }
     if (window_.bar.Position != bar.Position || window_.bar.Max != bar.Max ||
-        window_.bar.Enabled != bar.Enabled || window_.timer.Enabled != s.Timer2.Enabled) {
+        window_.bar.Enabled != bar.Enabled || window_.timer.Enabled != s.Clock.Timer2.Enabled) {
       return "the window does not show the progress bar or timer the game holds";
     }
     if (s.Timed) {
-      const int counted = s.Minutes * 60 + s.Seconds;
-      if (counted != ticks_ || (bar.Max > 0 && bar.Position != ticks_) || s.Seconds >= 60) {
+      const int counted = s.Clock.Minutes * 60 + s.Clock.Seconds;
+      if (counted != ticks_ || (bar.Max > 0 && bar.Position != ticks_) || s.Clock.Seconds >= 60) {
         return "the clock and the progress bar do not count the ticks";
       }
-      const std::string words = Words(s.Minutes, s.Seconds);
+      const std::string words = Words(s.Clock.Minutes, s.Clock.Seconds);
       const std::string& line = window_.Label(LabelId::Label5);
       if (line != words && line != std::string(kGameTimePrefix) + words) {
         return "the clock line does not show the time";

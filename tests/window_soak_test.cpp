@@ -246,20 +246,20 @@ class WindowSoak {
     }
     // The states of a game.
     const bool solved = testing::Finished(s.Board) && s.MoveCount > 0;
-    if (s.TimeUp && (!s.GameOver || s.Timer2.Enabled)) {
+    if (s.TimeUp && (!s.GameOver || s.Clock.Timer2.Enabled)) {
       return "the time is up but the game is not stopped";
     }
     if (started && s.GameOver && !s.TimeUp && !solved && !w_.form4.isVisible()) {
       return "the board is locked for no reason";
     }
-    if (f1.Timer2->isActive() != s.Timer2.Enabled) {
+    if (f1.Timer2->isActive() != s.Clock.Timer2.Enabled) {
       return "Timer2 does not run as the game says";
     }
-    if (s.Timer2.Enabled && (!s.Timed || (s.GameOver && !solved))) {
+    if (s.Clock.Timer2.Enabled && (!s.Timed || (s.GameOver && !solved))) {
       return "the clock runs outside a timed game";
     }
     // The clock group and the progress bar.
-    const ProgressBar& bar = s.ProgressBar1;
+    const ProgressBar& bar = s.Clock.ProgressBar1;
     if (f1.GroupBox1->isHidden() == s.Timed || f1.ProgressBar1->isHidden() == s.Timed) {
       return "the time-control group does not follow the mode";
     }
@@ -273,11 +273,11 @@ class WindowSoak {
              "/" + std::to_string(bar.Max);
     }
     if (s.Timed) {
-      if (bar.Max > 0 && s.Minutes * 60 + s.Seconds != bar.Position) {
+      if (bar.Max > 0 && s.Clock.Minutes * 60 + s.Clock.Seconds != bar.Position) {
         return "the clock and the progress bar do not count the same ticks";
       }
       std::string words;
-      FormatTime(s.Minutes, s.Seconds, kWordsForm, words);
+      FormatTime(s.Clock.Minutes, s.Clock.Seconds, kWordsForm, words);
       const QString line = f1.Label5->text();
       if (line != Text(words) && line != Text(std::string(kGameTimePrefix) + words)) {
         return "the clock line shows " + line.toStdString();
