@@ -85,8 +85,18 @@ TEST(Shuffle, TheSeedDecidesTheBoardAndIsTakenAfreshEveryTime) {
 
 TEST(Shuffle, ShowsTheBlankAsSoonAsItIsDrawnThenEveryCellInOrder) {
   Fixture f;
-  f.game.Shuffle();
-  EXPECT_EQ(f.window.tileWrites, 17);
+  std::vector<int> inOrder(16);
+  std::iota(inOrder.begin(), inOrder.end(), 1);
+  for (std::uint32_t seed : {0u, 9u, 86'399'999u}) {
+    SCOPED_TRACE(seed);
+    f.seed = seed;
+    f.window.tileWrites.clear();
+    f.game.Shuffle();
+    const GameState& s = f.game.State();
+    std::vector<int> expected{CellButtonNumber(s.EmptyRow, s.EmptyCol)};
+    expected.insert(expected.end(), inOrder.begin(), inOrder.end());
+    EXPECT_EQ(f.window.tileWrites, expected);
+  }
 }
 
 TEST(CanMove, OnlyTheFourNeighboursOfTheBlank) {
