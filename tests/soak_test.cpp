@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "fixtures/board_text.h"
 #include "fixtures/champions_rules.h"
 #include "fixtures/random_walk.h"
+#include "fixtures/recording_window.h"
 #include "fixtures/temp_dir.h"
 #include "puzzle/game.h"
 
@@ -29,61 +31,12 @@ namespace fifteen {
 namespace {
 
 using testing::BoardToText;
+using testing::RecordingWindow;
 using testing::TempDir;
 
 std::size_t Index(auto id) {
   return static_cast<std::size_t>(id);
 }
-
-// The main window as the player would see it, and which windows are open.
-class SoakWindow : public GameWindow {
- public:
-  SoakWindow() {
-    for (int n = 1; n <= kCells; ++n) {
-      captions[Index(n)] = std::to_string(n);
-      visible[Index(n)] = n != kCells;
-    }
-    forms[Index(FormId::Form1)] = true;
-  }
-
-  void ShowTileButton(int number, std::string_view caption, bool isVisible) override {
-    if (number < 1 || number > kCells) {
-      fault = "a tile button out of range: " + std::to_string(number);
-      return;
-    }
-    captions[Index(number)] = caption;
-    visible[Index(number)] = isVisible;
-  }
-  void SetLabelText(LabelId label, std::string_view text) override { labels[Index(label)] = text; }
-  void SetTimeControlVisible(bool isVisible) override { timeControlVisible = isVisible; }
-  void ProgressBarChanged(const ProgressBar& b) override { bar = b; }
-  void TimerChanged(const Timer& t) override { timer = t; }
-  void SetButton17Enabled(bool enabled) override { button17Enabled = enabled; }
-  // Button17's handler: the main window gives way to the name entry.
-  void ClickButton17() override {
-    if (!button17Enabled) {
-      fault = "a click on Button17 while it is disabled";
-    }
-    ++button17Clicks;
-    forms[Index(FormId::Form1)] = false;
-    forms[Index(FormId::Form6)] = true;
-  }
-  void SetFormVisible(FormId form, bool isVisible) override { forms[Index(form)] = isVisible; }
-
-  const std::string& Label(LabelId id) const { return labels[Index(id)]; }
-  bool FormVisible(FormId id) const { return forms[Index(id)]; }
-
-  std::array<std::string, kCells + 1> captions;  // 1 to 16
-  std::array<bool, kCells + 1> visible{};
-  std::array<std::string, 6> labels;
-  bool timeControlVisible = false;
-  ProgressBar bar;
-  Timer timer;
-  bool button17Enabled = false;
-  int button17Clicks = 0;
-  std::array<bool, 6> forms{};
-  std::string fault;  // something the game must never ask of its window
-};
 
 // The real champions table, watched: counts the results the clock hands over and says, by the
 // table's rule stated apart, where each must go.
@@ -140,6 +93,7 @@ class Soak {
 
   // One random event, and what it must have done; empty when all is well.
   std::string Step() {
+    window_.ForgetHistory();
     before_ = game_.State();
     labelsBefore_ = window_.labels;
     judgedBefore_ = table_.judged;
@@ -536,13 +490,13 @@ class Soak {
   }
 
   std::mt19937_64 rng_;
-  SoakWindow window_;
+  RecordingWindow window_;
   Champions champions_;
   JudgingTable table_{champions_};
   Game game_{window_, table_, [this] { return static_cast<std::uint32_t>(rng_()); }};
 
   GameState before_;
-  std::array<std::string, 6> labelsBefore_;
+  std::map<LabelId, std::string> labelsBefore_;
   int judgedBefore_ = 0;
   int clicksBefore_ = 0;
   std::string event_;
