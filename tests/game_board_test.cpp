@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +29,7 @@ namespace {
 
 using testing::BoardFromText;
 using testing::BoardToText;
+using testing::TempDir;
 
 class MainWindow : public testing::GameWindows {};
 
@@ -363,9 +363,7 @@ TEST_F(MainWindow, CloseBoxAndExitStopTheClockAndEndTheApplication) {
 }
 
 TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
-  QTemporaryDir scratch;
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(scratch.path());
+  const TempDir scratch = TempDir::AsWorkingDirectory();
   // A directory in place of the file: it can be neither read nor created.
   std::filesystem::create_directory("toppop.res");
   QString shown;
@@ -385,27 +383,30 @@ TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
     form.N2->trigger();
     EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
   }
-  QDir::setCurrent(previous);
 }
 
 // --- Help ---
 
 TEST(FindHelpFile, TheWorkingDirectoryFirstThenTheProgramsDirectory) {
-  QTemporaryDir working;
-  QTemporaryDir program;
-  const auto put = [](const QTemporaryDir& dir) {
-    QFile file(dir.filePath("help_1.hlp"));
+  const TempDir working;
+  const TempDir program;
+  const auto path = [](const TempDir& dir) {
+    return QString::fromStdString((dir / "help_1.hlp").string());
+  };
+  const auto put = [&path](const TempDir& dir) {
+    QFile file(path(dir));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   };
-  const QStringList dirs = {working.path(), program.path()};
+  const QStringList dirs = {QString::fromStdString(working.Path().string()),
+                            QString::fromStdString(program.Path().string())};
   EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), QString());
   put(program);
-  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), program.filePath("help_1.hlp"));
+  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), path(program));
   put(working);
-  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), working.filePath("help_1.hlp"));
+  EXPECT_EQ(FindHelpFile("help_1.hlp", dirs), path(working));
   EXPECT_EQ(FindHelpFile("help_2.hlp", dirs), QString());
   // A directory of that name is no help file.
-  QDir(working.path()).mkdir("help_2.hlp");
+  std::filesystem::create_directory(working / "help_2.hlp");
   EXPECT_EQ(FindHelpFile("help_2.hlp", dirs), QString());
 }
 
@@ -524,7 +525,7 @@ using Names = std::vector<std::string>;
 const Names kAllInOrder = {"Form1", "Form4", "Form2", "Form6", "Form5", "Form3"};
 
 TEST(StartUp, TheHiddenWindowsAreBuiltInTheirOrderRightAfterTheBoardIsFirstPainted) {
-  const testing::ScratchWorkingDir dir;
+  const TempDir dir = TempDir::AsWorkingDirectory();
   BuildLog log;
   const std::unique_ptr<Forms> forms = SetUpGame();
   EXPECT_TRUE(log.names.empty()) << "no window before main() asks for one";
@@ -540,7 +541,7 @@ TEST(StartUp, TheHiddenWindowsAreBuiltInTheirOrderRightAfterTheBoardIsFirstPaint
 }
 
 TEST(StartUp, ACommandBeforeTheFirstPaintBuildsTheHiddenWindowsThenAndThere) {
-  const testing::ScratchWorkingDir dir;
+  const TempDir dir = TempDir::AsWorkingDirectory();
   BuildLog log;
   const std::unique_ptr<Forms> forms = SetUpGame();
   TForm1& main = forms->Form1();
@@ -556,7 +557,7 @@ TEST(StartUp, TheGameRunsOnWhenItsLastOpenWindowCloses) {
   // Qt's own rule would end the game here: the main window hides while a champion's name is
   // asked for, and only the game's own "Выход" and close box end it.
   QApplication::setQuitOnLastWindowClosed(true);
-  const testing::ScratchWorkingDir dir;
+  const TempDir dir = TempDir::AsWorkingDirectory();
   const std::unique_ptr<Forms> forms = SetUpGame();
   TForm1& main = forms->Form1();
   main.show();

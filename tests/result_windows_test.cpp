@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "champions/store.h"
 #include "fixtures/form_table.h"
 #include "fixtures/recording_window.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/window_driving.h"
 #include "forms/error.h"
 #include "forms/forms.h"
@@ -40,7 +42,7 @@ using testing::FormTable;
 using testing::GridRows;
 using testing::MessageBoxWatcher;
 using testing::ReadBytes;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::TypeText;
 using testing::WriteBytes;
 
@@ -58,7 +60,7 @@ std::vector<std::string> EmptyGrid() {
 class ResultWindows : public ::testing::Test {
  protected:
   explicit ResultWindows(ChampionsFileCalls calls = ChampionsFileCalls::System())
-      : table(std::make_unique<ChampionsStore>(dir.File(), std::move(calls))) {
+      : table(std::make_unique<ChampionsStore>(ChampionsFile(), std::move(calls))) {
     // Each window finds the others as in the game.
     for (const auto& [id, form] : {std::pair<FormId, QWidget*>{FormId::Form1, &main},
                                    {FormId::Form2, &form2},
@@ -73,11 +75,13 @@ class ResultWindows : public ::testing::Test {
 
   // Loads the table from a file of these bytes.
   void Load(const std::string& bytes) {
-    WriteBytes(dir.File(), bytes);
+    WriteBytes(ChampionsFile(), bytes);
     table.LoadChampions();
   }
 
-  ScratchDir dir;
+  std::filesystem::path ChampionsFile() const { return dir / "toppop.res"; }
+
+  TempDir dir;
   QWidget main;  // stands in for the main window Form1
   ::fifteen::testing::RecordingWindow mainLogic;
   Champions table;
@@ -335,7 +339,7 @@ TEST_F(ResultWindows, RememberRecordsTheNameAndBringsTheMainWindowBack) {
   EXPECT_TRUE(main.isVisible());
   EXPECT_TRUE(main.isEnabled());
   EXPECT_FALSE(mainLogic.button17Enabled);
-  EXPECT_EQ(ReadBytes(dir.File()),
+  EXPECT_EQ(ReadBytes(ChampionsFile()),
             "\xC2\xE0\xF1\xFF\r\n01:57\r\n\xCE\xEB\xFF ?\r\n02:05\r\nPetr\r\n03:10\r\n");
 
   // The next time the field is empty, ready for typing, and "Запомнить" cannot be pressed.
@@ -397,7 +401,7 @@ TEST_F(ResultWindows, ClearingEmptiesGridAndFileAtOnceAndKeepingChangesNothing) 
     EXPECT_FALSE(form3.isVisible());
     EXPECT_TRUE(form2.isVisible());
     EXPECT_EQ(GridRows(form2), c.rows);
-    EXPECT_EQ(ReadBytes(dir.File()), c.file);
+    EXPECT_EQ(ReadBytes(ChampionsFile()), c.file);
     form2.hide();
   }
 }
@@ -412,7 +416,7 @@ TEST_F(ResultWindows, AResultAnotherGamePushedOutWhileTheNameWasTypedIsToldNotRe
   for (int i = 0; i < 10; ++i) {
     ten += "P" + std::to_string(i) + "\r\n00:0" + std::to_string(i) + "\r\n";
   }
-  WriteBytes(dir.File(), ten);
+  WriteBytes(ChampionsFile(), ten);
   TypeText(*form6.Edit1, QString::fromUtf8("Оля"));
   MessageBoxWatcher box;
   form6.Button1Click();
@@ -421,7 +425,7 @@ TEST_F(ResultWindows, AResultAnotherGamePushedOutWhileTheNameWasTypedIsToldNotRe
             "Пока вводилось имя, в таблицу чемпионов записали десять времён лучше этого.");
   EXPECT_EQ(box.Parent(), &main);
   EXPECT_TRUE(main.isVisible());
-  EXPECT_EQ(ReadBytes(dir.File()), ten);
+  EXPECT_EQ(ReadBytes(ChampionsFile()), ten);
   EXPECT_EQ(table.ChampionNames()[1], "P0") << "the table shows what the file holds";
 }
 
@@ -453,7 +457,7 @@ TEST_F(FailingFile, FailedRecordIsReportedOverTheMainWindowAndTheOldFileKept) {
   EXPECT_EQ(box.Parent(), &main);
   EXPECT_TRUE(main.isVisible()) << "the game goes on";
   EXPECT_FALSE(form6.isVisible());
-  EXPECT_EQ(ReadBytes(dir.File()), kTwoChampions);
+  EXPECT_EQ(ReadBytes(ChampionsFile()), kTwoChampions);
 }
 
 TEST_F(FailingFile, FailedClearIsReportedAndTheQuestionStaysOpen) {
@@ -465,7 +469,7 @@ TEST_F(FailingFile, FailedClearIsReportedAndTheQuestionStaysOpen) {
   EXPECT_EQ(box.Title(), "Ошибка");
   EXPECT_NE(box.Text().find("toppop.res"), std::string::npos) << box.Text();
   EXPECT_TRUE(form3.isVisible()) << "the player may try again or keep the list";
-  EXPECT_EQ(ReadBytes(dir.File()), kTwoChampions);
+  EXPECT_EQ(ReadBytes(ChampionsFile()), kTwoChampions);
 }
 
 }  // namespace

@@ -33,13 +33,14 @@
 #include "fixtures/champions_rules.h"
 #include "fixtures/random_walk.h"
 #include "fixtures/six_windows.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/window_driving.h"
 
 namespace fifteen {
 namespace {
 
 using testing::BoardToText;
-using testing::ScratchWorkingDir;
+using testing::TempDir;
 using testing::TypeText;
 using testing::Windows;
 
@@ -315,7 +316,7 @@ TEST(WindowSoak, RandomClicksKeepEveryRule) {
   const std::uint64_t events = testing::EnvNumber("FIFTEEN_WINDOW_SOAK_EVENTS").value_or(10'000);
   std::cout << "window soak seed " << seed << " (replay: FIFTEEN_WINDOW_SOAK_SEED=" << seed << "), "
             << events << " events\n";
-  const ScratchWorkingDir dir;  // where the game keeps its champions file
+  const TempDir dir = TempDir::AsWorkingDirectory();  // where the game keeps its champions file
   {
     WindowSoak soak(seed);
     for (std::uint64_t i = 1; i <= events; ++i) {
