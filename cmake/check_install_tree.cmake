@@ -3,7 +3,7 @@
 # it is installed in and each PNG really has that size, the launcher's command and the program
 # it starts are where the launcher says, and the manual pages are there.
 #   cmake -DBUILD_DIR=<build> -DSCRATCH=<dir> -DAPP_ID=<id> -DPREFIX=<prefix>
-#         -DPROGRAM=<installed path of the program> -DHAS_PROGRAM=<ON|OFF> -P check_install_tree.cmake
+#         -DPROGRAM=<installed path of the program> -P check_install_tree.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -78,7 +78,7 @@ else()
   string(REGEX REPLACE "^exec '([^']*)'.*" "\\1" program "${exec_program}")
   if(NOT program STREQUAL PROGRAM)
     fail("the launch script starts '${program}', not ${PROGRAM}")
-  elseif(HAS_PROGRAM AND NOT EXISTS "${SCRATCH}${program}")
+  elseif(NOT EXISTS "${SCRATCH}${program}")
     fail("the program ${program} that the launch script starts is not installed")
   endif()
 endif()
