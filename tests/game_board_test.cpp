@@ -412,10 +412,11 @@ TEST(FindHelpFile, TheWorkingDirectoryFirstThenTheProgramsDirectory) {
 
 class Help : public MainWindow {
  protected:
-  void PutHelpFile(const char* name) {
-    QFile file(ScratchPath(QString::fromLatin1(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  static void PutFile(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
   }
+  void PutHelpFile(const char* name) { PutFile(ScratchPath(QString::fromLatin1(name))); }
   bool MessageShown() const {
     return form1->HelpMessage() != nullptr && form1->HelpMessage()->isVisible();
   }
@@ -450,6 +451,26 @@ TEST_F(Help, EachItemOpensItsFileOrNamesTheMissingOne) {
     EXPECT_FALSE(MessageShown());
     opened.clear();
   }
+}
+
+TEST_F(Help, TheWorkingDirectoryComesBeforeTheProgramsDirectory) {
+  // A name of this test's own: no other test may find it beside the program.
+  const QString name = QStringLiteral("help_order_%1.hlp").arg(QCoreApplication::applicationPid());
+  struct RemovedAtTheEnd {
+    QString path;
+    ~RemovedAtTheEnd() { QFile::remove(path); }
+  };
+  const RemovedAtTheEnd besideProgram{QDir(QCoreApplication::applicationDirPath()).filePath(name)};
+  PutFile(besideProgram.path);
+  form1->SetHelpFile(name);
+  form1->HelpContents();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], besideProgram.path);
+
+  PutFile(ScratchPath(name));
+  form1->HelpContents();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], ScratchPath(name));
 }
 
 TEST_F(Help, AFileNoHandlerTakesIsReported) {
