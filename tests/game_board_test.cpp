@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -124,6 +126,45 @@ TEST_F(MainWindow, FontsAreTheSubstitutesWithCyrillic) {
   EXPECT_EQ(form1->Label5->palette().color(QPalette::WindowText), QColor(Qt::blue));
   // The menus keep the desktop's plain face.
   EXPECT_FALSE(form1->MainMenu1->font().bold());
+}
+
+TEST_F(MainWindow, TheMessageAndTheClockLineAreCentred) {
+  form1->GameLogic().ApplySettings(true, 0);  // the clock line shows
+  form1->Timer2->stop();
+  struct Case {
+    QLabel* label;
+    LabelId id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {form1->Label99, LabelId::Label99, "Игра закончена !!!"},
+      {form1->Label5, LabelId::Label5, "Время игры  5 секунд"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label->objectName().toStdString());
+    form1->SetLabelText(c.id, c.text);
+    // Where the letters are: the columns that hold a pixel of the text's colour.
+    const QImage image = c.label->grab().toImage();
+    const QColor ink = c.label->palette().color(QPalette::WindowText);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green()) +
+                std::abs(pixel.blue() - ink.blue()) <
+            150) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    ASSERT_LE(left, right) << "no text drawn";
+    const int before = left;
+    const int after = image.width() - 1 - right;
+    EXPECT_LE(std::abs(before - after), 2)
+        << before << " px free before the text, " << after << " after";
+  }
 }
 
 TEST_F(MainWindow, ShuffleStartsAGameTheButtonsShow) {
