@@ -243,9 +243,15 @@ void TForm1::CreateControls() {
   for (int n = 1; n < kCells; ++n) {
     setTabOrder(TileButton(n), TileButton(n + 1));
   }
+  // Qt leaves a control that takes no focus out of setTabOrder; the bar and the group keep their
+  // places in the order all the same, and still take no focus.
+  ProgressBar1->setFocusPolicy(Qt::TabFocus);
+  GroupBox1->setFocusPolicy(Qt::TabFocus);
   setTabOrder(Button16, ProgressBar1);
   setTabOrder(ProgressBar1, GroupBox1);
   setTabOrder(GroupBox1, Button17);
+  ProgressBar1->setFocusPolicy(Qt::NoFocus);
+  GroupBox1->setFocusPolicy(Qt::NoFocus);
   Button1->setFocus();
 
   Timer2 = new QTimer(this);

@@ -239,6 +239,26 @@ TEST_F(MainWindow, TheTabKeyVisitsOnlyTheVisibleTilesInOrder) {
   EXPECT_EQ(QApplication::focusWidget(), form1->Button16);
 }
 
+TEST_F(MainWindow, TheTabOrderRunsOverTheTilesThenTheTimeControlToButton17) {
+  // The order as the window declares it, whether or not a control can take the focus now.
+  std::vector<std::string> order;
+  QWidget* widget = form1->Button1;
+  do {
+    const QString name = widget->objectName();
+    if (name.startsWith(QStringLiteral("Button")) || name == QStringLiteral("ProgressBar1") ||
+        name == QStringLiteral("GroupBox1")) {
+      order.push_back(name.toStdString());
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != form1->Button1 && order.size() < 100);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 16; ++n) {
+    expected.push_back("Button" + std::to_string(n));
+  }
+  expected.insert(expected.end(), {"ProgressBar1", "GroupBox1", "Button17"});
+  EXPECT_EQ(order, expected);
+}
+
 // A timed game of one minute, driven tick by tick.
 class TimedGame : public MainWindow {
  protected:
