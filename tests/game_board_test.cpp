@@ -363,10 +363,25 @@ TEST_F(MainWindow, WindowsAreShownInFrontAndHidden) {
   EXPECT_FALSE(champions.isVisible());
   form1->N10->trigger();
   EXPECT_TRUE(champions.isVisible());
+
+  // A window that does not exist is simply not shown, and none other in its place.
+  champions.hide();
   forms.Put(FormId::Form2, nullptr);
-  // A window that does not exist is simply not shown.
+  const auto shownWindows = [] {
+    QWidgetList shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible()) {
+        shown.push_back(window);
+      }
+    }
+    return shown;
+  };
+  const QWidgetList before = shownWindows();
+  ASSERT_EQ(before, QWidgetList{form1.get()});
   form1->SetFormVisible(FormId::Form3, true);
   form1->N10->trigger();
+  EXPECT_EQ(shownWindows(), before);
+  EXPECT_FALSE(champions.isVisible());
 }
 
 TEST(QtTexts, TheToolkitsOwnTextsAreRussianToo) {
