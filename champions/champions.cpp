@@ -100,7 +100,7 @@ void Champions::SetNewChampionName(std::string_view utf8) {
   newName_ = TableLine(EncodeCp1251(WithoutControls(std::string(utf8))));
 }
 
-bool Champions::RecordChampion() {
+Recorded Champions::RecordChampion() {
   const std::size_t before = unsaved_.size();
   InsertChampion();
   const bool pending = unsaved_.size() > before;
@@ -112,8 +112,11 @@ bool Champions::RecordChampion() {
     }
     throw;
   }
+  if (!pending) {
+    return Recorded::TooSlow;
+  }
   // Whether the new one made it: it is in what was written.
-  return pending && entered_;
+  return entered_ ? Recorded::Entered : Recorded::PushedOut;
 }
 
 void Champions::InsertChampion() {

@@ -18,6 +18,15 @@ namespace fifteen {
 
 class ChampionsStore;
 
+// What became of a result whose name was confirmed.
+enum class Recorded : std::uint8_t {
+  Entered,  // it is in the file at its rank
+  // It was slower than a full table's tenth already in this game's own table: a later, slower
+  // game's time was pending when the name was confirmed, and "Это конец" told the player so.
+  TooSlow,
+  PushedOut,  // another copy of the game saved ten faster times while the name was typed
+};
+
 class Champions : public ResultTable {
  public:
   explicit Champions(std::filesystem::path file = "toppop.res");
@@ -53,11 +62,11 @@ class Champions : public ResultTable {
   void SetNewChampionName(std::string_view utf8);
 
   // The name was confirmed: the result is inserted and saved (InsertChampion, SaveChampions).
-  // False when the file, read again, already held ten faster times (another copy of the game
-  // saved them meanwhile): the result is then not a champion. Throws ChampionsError when the
+  // Says whether it entered, was too slow for this game's own table, or was pushed out by ten
+  // faster times that another copy of the game saved meanwhile. Throws ChampionsError when the
   // file cannot be written; the result then stays in the table and goes into the file with the
   // next save.
-  bool RecordChampion();
+  Recorded RecordChampion();
 
   // Puts the pending result and the new name at the first rank whose time is equal or slower,
   // so an equal time ranks above; a full table drops its tenth. Empties the pending result and

@@ -68,7 +68,7 @@ void TForm6::Button1Click() {
   BringForward(main);
   mainWindow_.SetButton17Enabled(false);
   try {
-    if (!table_.RecordChampion()) {
+    if (table_.RecordChampion() == Recorded::PushedOut) {
       // Another copy of the game filled the table with faster times while the name was typed.
       QMessageBox::information(main, QStringLiteral("Чемпионы"),
                                QStringLiteral("Пока вводилось имя, в таблицу чемпионов записали "

@@ -380,7 +380,7 @@ TEST(LoadChampions, AFileThatCouldNotBeReadIsNotWrittenOverUntilItCanBe) {
   broken = false;
   table.PendingResult() = "02:30";
   table.SetNewChampionName("Eve");
-  EXPECT_TRUE(table.RecordChampion());
+  EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
   const Pairs all = {
       {"Dan", "00:30"}, {"Ann", "01:00"}, {"Bob", "02:00"}, {"Eve", "02:30"}, {"Cid", "03:00"}};
   EXPECT_EQ(TableOf(table), all);
@@ -474,7 +474,7 @@ TEST(RecordChampion, FileHoldsTwoLinesPerEntryInRankOrderAndReadsBackTheSame) {
     LoadedTable t(Ranked(count));
     t.table.PendingResult() = "00:05";
     t.table.SetNewChampionName("Вася");
-    EXPECT_TRUE(t.table.RecordChampion());
+    EXPECT_EQ(t.table.RecordChampion(), Recorded::Entered);
 
     Pairs expected = Ranked(count);
     expected.insert(expected.begin() + (count < 5 ? count : 4), {"\xC2\xE0\xF1\xFF", "00:05"});
@@ -1409,10 +1409,10 @@ TEST(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
 
     late.PendingResult() = "00:02";
     late.SetNewChampionName("Альфа");
-    EXPECT_TRUE(late.RecordChampion());
+    EXPECT_EQ(late.RecordChampion(), Recorded::Entered);
     early.PendingResult() = "00:05";
     early.SetNewChampionName("Бета");
-    EXPECT_TRUE(early.RecordChampion());
+    EXPECT_EQ(early.RecordChampion(), Recorded::Entered);
     const Pairs both = {
         {"\xC0\xEB\xFC\xF4\xE0", "00:02"}, {"\xC1\xE5\xF2\xE0", "00:05"}, {"Old", "00:07"}};
     EXPECT_EQ(ReadBytes(file), FileOf(both));
@@ -1421,7 +1421,7 @@ TEST(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
     late.ClearChampions();
     early.PendingResult() = "00:09";
     early.SetNewChampionName("Gamma");
-    EXPECT_TRUE(early.RecordChampion());
+    EXPECT_EQ(early.RecordChampion(), Recorded::Entered);
     EXPECT_EQ(ReadBytes(file), FileOf({{"Gamma", "00:09"}})) << "the cleared ones came back";
     EXPECT_EQ(TableOf(early), (Pairs{{"Gamma", "00:09"}}));
     EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
@@ -1440,9 +1440,26 @@ TEST(TwoGames, AResultPushedOutMeanwhileIsNotRecorded) {
   ASSERT_TRUE(slow.CheckResult());
   WriteBytes(file, FileOf(Ranked(10)));  // what the other game saved meanwhile
   slow.SetNewChampionName("Slow");
-  EXPECT_FALSE(slow.RecordChampion());
+  EXPECT_EQ(slow.RecordChampion(), Recorded::PushedOut);
   EXPECT_EQ(ReadBytes(file), FileOf(Ranked(10)));
   EXPECT_EQ(TableOf(slow), Ranked(10));
+}
+
+// The name entry waited while a second, slower game was played: its time is the one pending when
+// the name is confirmed, and it is too slow for this game's own full table. That is no news from
+// another game: the player saw "Это конец" for it.
+TEST(RecordChampion, ATooSlowPendingResultIsToldApartFromOnePushedOut) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(10)));
+  Champions table(file);
+  table.LoadChampions();
+  table.PendingResult() = "00:11";  // slower than the tenth
+  ASSERT_FALSE(table.CheckResult());
+  table.SetNewChampionName("Late");
+  EXPECT_EQ(table.RecordChampion(), Recorded::TooSlow);
+  EXPECT_EQ(ReadBytes(file), FileOf(Ranked(10)));
+  EXPECT_EQ(TableOf(table), Ranked(10));
 }
 
 // Games that record at the same moment, half of them replacing the file and half rewriting it in

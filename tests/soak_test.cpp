@@ -198,7 +198,7 @@ class Soak {
     window_.SetFormVisible(FormId::Form6, false);
     window_.SetFormVisible(FormId::Form1, true);
     window_.SetButton17Enabled(false);
-    if (!champions_.RecordChampion()) {
+    if (champions_.RecordChampion() != Recorded::Entered) {
       return "the champion did not enter a file only this game writes";
     }
     ++recorded_;
