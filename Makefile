@@ -8,27 +8,27 @@ TEST_DIR := build/test
 ASAN_DIR := build/asan
 LOGIC_DIR := build/logic
 
-# Debian packages the build, the game and the tests need.
-PACKAGES := cmake g++ make clang-format libgtest-dev libgmock-dev \
-            qt6-base-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core fonts-comfortaa \
-            desktop-file-utils appstream groff-base \
-            clang libclang-rt-14-dev
+# Debian packages: what building and playing need (`make`, `make run`), and what the tests add
+# (`make test`): the compilers and checkers, the test framework, the desktop files' validators,
+# and the package tools (dpkg-dev and file for dpkg-shlibdeps, lintian).
+BUILD_PACKAGES := cmake g++ make qt6-base-dev qt6-translations-l10n \
+                  fonts-liberation2 fonts-dejavu-core fonts-comfortaa
+TEST_PACKAGES := clang-format libgtest-dev libgmock-dev desktop-file-utils appstream groff-base \
+                 clang libclang-rt-14-dev dpkg-dev file lintian
+PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 
+# Installs the missing ones of PACKAGES (as root, or with sudo when it can be used); otherwise
+# names the command to run as root and stops.
+.PHONY: build-deps
 deps:
-	@missing=""; \
-	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
-	  echo "Installing:$$missing"; \
-	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	@sh tools/deps.sh $(PACKAGES)
 
-build: deps
+build-deps:
+	@sh tools/deps.sh $(BUILD_PACKAGES)
+
+build: build-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
@@ -127,7 +127,7 @@ soak: deps
 PACKAGE_DIR := build/package
 PACKAGE_TOOLS := dpkg-dev file
 .PHONY: package
-package: deps
+package: build-deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_TOOLS)"
 	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
