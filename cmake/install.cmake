@@ -8,14 +8,31 @@ include(GNUInstallDirs)
 set(FIFTEEN_APP_ID "org.example.fifteen" CACHE STRING "Reverse-DNS id of the game's launcher, metadata and icons")
 set(FIFTEEN_SCREENSHOT_URL "https://example.org/fifteen/docs/screenshots/form1.png"
     CACHE STRING "Published address of docs/screenshots/form1.png, shown by software centres")
+set(FIFTEEN_HOMEPAGE_URL "https://example.org/fifteen"
+    CACHE STRING "The project's home page, named by the metadata and the copyright file")
+set(FIFTEEN_MAINTAINER "Fifteen maintainers <fifteen@example.org>"
+    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
 
 set(FIFTEEN_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/fifteen")
 set(FIFTEEN_LAUNCHER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/fifteen/fifteen-in-home")
 
 set(fifteen_data_out "${CMAKE_BINARY_DIR}/data")
 configure_file(data/fifteen.desktop.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" @ONLY)
-configure_file(data/fifteen.metainfo.xml.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml" @ONLY)
 configure_file(data/fifteen-in-home.in "${fifteen_data_out}/fifteen-in-home" @ONLY)
+
+configure_file(data/fifteen.metainfo.xml.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml" @ONLY)
+
+# Debian's machine-readable copyright file, its copyright line and licence text taken from
+# LICENSE. In that form a licence's text is indented by one blank and its empty lines are " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" fifteen_license)
+if(NOT fifteen_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) <year> <holder>\" before its text")
+endif()
+set(FIFTEEN_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" FIFTEEN_LICENSE_TEXT "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " FIFTEEN_LICENSE_TEXT " ${FIFTEEN_LICENSE_TEXT}")
+configure_file(data/copyright.in "${fifteen_data_out}/copyright" @ONLY)
 
 # Debian ships manual pages compressed; gzip -n leaves out the time stamp, so that the same page
 # gives the same package.
@@ -45,6 +62,7 @@ foreach(size IN ITEMS 48 256)
 endforeach()
 install(FILES "${fifteen_data_out}/fifteen.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${fifteen_data_out}/fifteen.ru.6.gz" RENAME fifteen.6.gz DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man6")
+install(FILES "${fifteen_data_out}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # The launcher names the program by the configured prefix: an install elsewhere would leave it
 # pointing at nothing.

@@ -1,7 +1,6 @@
 # The Debian package: `cpack -G DEB` in a build directory configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (what `make package` does) packs what cmake/install.cmake installs.
-set(FIFTEEN_MAINTAINER "Fifteen maintainers <fifteen@example.org>"
-    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
+# FIFTEEN_MAINTAINER is set with the other distributor's settings in cmake/install.cmake.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fifteen)
