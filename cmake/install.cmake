@@ -11,7 +11,7 @@ set(FIFTEEN_SCREENSHOT_URL "https://example.org/fifteen/docs/screenshots/form1.p
 set(FIFTEEN_HOMEPAGE_URL "https://example.org/fifteen"
     CACHE STRING "The project's home page, named by the metadata and the copyright file")
 set(FIFTEEN_MAINTAINER "Fifteen maintainers <fifteen@example.org>"
-    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
+    CACHE STRING "Maintainer of the Debian package and signer of its changelog: name <e-mail>")
 
 set(FIFTEEN_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/fifteen")
 set(FIFTEEN_LAUNCHER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/fifteen/fifteen-in-home")
@@ -20,7 +20,23 @@ set(fifteen_data_out "${CMAKE_BINARY_DIR}/data")
 configure_file(data/fifteen.desktop.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" @ONLY)
 configure_file(data/fifteen-in-home.in "${fifteen_data_out}/fifteen-in-home" @ONLY)
 
-configure_file(data/fifteen.metainfo.xml.in "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml" @ONLY)
+# The metadata's releases and the package's changelog are both made from NEWS, at build time, so
+# that an edit of NEWS reaches both. The metadata's other fields are filled in now; its releases
+# are left for that step.
+set(FIFTEEN_RELEASES "@FIFTEEN_RELEASES@")
+configure_file(data/fifteen.metainfo.xml.in "${fifteen_data_out}/metainfo.xml.in" @ONLY)
+set(fifteen_metainfo "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml")
+set(fifteen_changelog "${fifteen_data_out}/changelog.gz")
+add_custom_command(OUTPUT "${fifteen_metainfo}" "${fifteen_changelog}"
+  COMMAND "${CMAKE_COMMAND}" "-DNEWS=${PROJECT_SOURCE_DIR}/NEWS" "-DPACKAGE=${PROJECT_NAME}"
+          "-DMAINTAINER=${FIFTEEN_MAINTAINER}" "-DCHANGELOG=${fifteen_changelog}"
+          "-DMETAINFO_IN=${fifteen_data_out}/metainfo.xml.in" "-DMETAINFO=${fifteen_metainfo}"
+          -P "${PROJECT_SOURCE_DIR}/cmake/release_notes.cmake"
+  DEPENDS "${PROJECT_SOURCE_DIR}/NEWS" "${PROJECT_SOURCE_DIR}/cmake/release_notes.cmake"
+          "${fifteen_data_out}/metainfo.xml.in"
+  COMMENT "Making the changelog and the metadata's releases from NEWS"
+  VERBATIM)
+add_custom_target(fifteen_release_notes ALL DEPENDS "${fifteen_metainfo}" "${fifteen_changelog}")
 
 # Debian's machine-readable copyright file, its copyright line and licence text taken from
 # LICENSE. In that form a licence's text is indented by one blank and its empty lines are " .".
@@ -53,7 +69,7 @@ if(TARGET fifteen)
 endif()
 install(PROGRAMS "${fifteen_data_out}/fifteen-in-home" DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/fifteen")
 install(FILES "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${fifteen_data_out}/${FIFTEEN_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${fifteen_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES data/icons/fifteen.svg RENAME "${FIFTEEN_APP_ID}.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 foreach(size IN ITEMS 48 256)
@@ -62,7 +78,7 @@ foreach(size IN ITEMS 48 256)
 endforeach()
 install(FILES "${fifteen_data_out}/fifteen.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${fifteen_data_out}/fifteen.ru.6.gz" RENAME fifteen.6.gz DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man6")
-install(FILES "${fifteen_data_out}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${fifteen_data_out}/copyright" "${fifteen_changelog}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # The launcher names the program by the configured prefix: an install elsewhere would leave it
 # pointing at nothing.
