@@ -13,7 +13,15 @@ set(FIFTEEN_HOMEPAGE_URL "https://example.org/fifteen"
 set(FIFTEEN_MAINTAINER "Fifteen maintainers <fifteen@example.org>"
     CACHE STRING "Maintainer of the Debian package and signer of its changelog: name <e-mail>")
 
-set(FIFTEEN_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/fifteen")
+# A game's program goes to the games directory under the prefix (/usr/games for a Debian
+# package); GNUInstallDirs has no such directory, so it is set here.
+set(FIFTEEN_INSTALL_GAMESDIR "games" CACHE PATH "Where the program goes, relative to the prefix")
+if(IS_ABSOLUTE "${FIFTEEN_INSTALL_GAMESDIR}")
+  set(fifteen_full_gamesdir "${FIFTEEN_INSTALL_GAMESDIR}")
+else()
+  set(fifteen_full_gamesdir "${CMAKE_INSTALL_PREFIX}/${FIFTEEN_INSTALL_GAMESDIR}")
+endif()
+set(FIFTEEN_PROGRAM "${fifteen_full_gamesdir}/fifteen")
 set(FIFTEEN_LAUNCHER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/fifteen/fifteen-in-home")
 
 set(fifteen_data_out "${CMAKE_BINARY_DIR}/data")
@@ -65,7 +73,7 @@ endforeach()
 add_custom_target(fifteen_man_pages ALL DEPENDS ${fifteen_man_pages})
 
 if(TARGET fifteen)
-  install(TARGETS fifteen RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(TARGETS fifteen RUNTIME DESTINATION "${FIFTEEN_INSTALL_GAMESDIR}")
 endif()
 install(PROGRAMS "${fifteen_data_out}/fifteen-in-home" DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/fifteen")
 install(FILES "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

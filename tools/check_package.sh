@@ -184,6 +184,17 @@ esac
 
 # --- The game, as a player would start it ---
 in_clean useradd --create-home --shell /bin/sh player
+
+# From a terminal the player types `fifteen`: a login shell's PATH must find the package's program
+# (a game's program lives in /usr/games, which Debian's PATH holds for ordinary users).
+step "the command fifteen in the player's login shell"
+command_path=$(chroot --userspec=player:player "$root" /usr/bin/env -i HOME=/home/player \
+  /bin/sh -lc 'command -v fifteen' 2>&1) || true
+echo "fifteen: ${command_path:-not found}"
+case "$command_path" in
+  /*) in_clean dpkg -S "$command_path" || fail "$command_path is not the package's program" ;;
+  *) fail "a login shell does not find the command fifteen" ;;
+esac
 # What a login session gives the player.
 player_uid=$(in_clean id -u player)
 install -d -m 0700 -o "$player_uid" -g "$player_uid" "$root/run/user/$player_uid"
