@@ -6,7 +6,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fifteen)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${FIFTEEN_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the fifteen puzzle: slide fifteen tiles into order on a 4x4 board")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sliding puzzle: put fifteen tiles in order on a 4x4 board")
 set(CPACK_PACKAGE_DESCRIPTION
     "A desktop game of the fifteen puzzle. Shuffle the board and click a tile
 next to the blank cell to slide it there, until the tiles 1 to 15 stand in
@@ -23,6 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FIFTEEN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIFTEEN_HOMEPAGE_URL}")
 # The libraries come from dpkg-shlibdeps; the fonts the windows are drawn in are no library, so
 # they are named here: forms/fonts.cpp maps the windows' fonts to Liberation and Comfortaa, and
 # DejaVu is the desktop's default face (the menus) on the machines the game is built and tested
