@@ -121,21 +121,38 @@ soak: deps
 	  $(TEST_DIR)/tests/window_soak_test
 
 # --- The Debian package ---
-# `make package` builds the release for /usr and packs it with cpack; the last line names the
-# .deb. dpkg-shlibdeps (dpkg-dev, which also needs `file`) works out the libraries it depends on.
-# tools/check_package.sh installs the package on a clean system and starts the game.
+# `make package` builds the release for /usr and packs it with cpack, checks it with lintian
+# (any error or warning fails) and names the .deb on its last line. dpkg-shlibdeps (dpkg-dev,
+# which also needs `file`) works out the libraries it depends on. tools/check_package.sh installs
+# the package on a clean system and starts the game.
+#
+# The build takes Debian's flags with all of its hardening (fortify, stack protector, PIE, relro
+# and bind now); their -ffile-prefix-map keeps this directory's path out of the program. Files in
+# the package carry the time of the last commit (or, in a copy without git, of NEWS's newest
+# release), so that the same source gives the same package wherever it is built. The build starts
+# afresh each time: what an earlier build left (a resource compiled with another commit's time)
+# must not end up in the package.
 PACKAGE_DIR := build/package
-PACKAGE_TOOLS := dpkg-dev file
-.PHONY: package
-package: build-deps
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_TOOLS)"
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+PACKAGE_TOOLS := dpkg-dev file lintian
+DEBIAN_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
+  date -u -d "$$(sed -n 's/^Version [^,]*, //p' NEWS | head -n 1)" +%s)
+export SOURCE_DATE_EPOCH
+.PHONY: package package-deps
+package-deps: build-deps
+	@sh tools/deps.sh $(PACKAGE_TOOLS)
+
+package: package-deps
+	rm -rf $(PACKAGE_DIR)
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(DEBIAN_FLAGS) CPPFLAGS) $$($(DEBIAN_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEBIAN_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	@if [ ! -x $(PACKAGE_DIR)/app/fifteen ]; then \
 	  echo "There is no game window yet: nothing to package." >&2; exit 1; \
 	fi
-	rm -f $(PACKAGE_DIR)/*.deb
 	cd $(PACKAGE_DIR) && cpack -G DEB
+	lintian --allow-root --fail-on error,warning $(PACKAGE_DIR)/*.deb
 	@echo "Package: $$(ls "$(CURDIR)"/$(PACKAGE_DIR)/*.deb)"
 
 clean:

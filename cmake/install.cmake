@@ -76,6 +76,18 @@ add_custom_target(fifteen_man_pages ALL DEPENDS ${fifteen_man_pages})
 
 if(TARGET fifteen)
   install(TARGETS fifteen RUNTIME DESTINATION "${FIFTEEN_INSTALL_GAMESDIR}")
+  # A stripped install (the package's) also drops the compiler's notes in .comment, as Debian's
+  # own packages do.
+  if(IS_ABSOLUTE "${FIFTEEN_INSTALL_GAMESDIR}")
+    set(fifteen_installed "\$ENV{DESTDIR}${FIFTEEN_INSTALL_GAMESDIR}/fifteen")
+  else()
+    set(fifteen_installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FIFTEEN_INSTALL_GAMESDIR}/fifteen")
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment \"${fifteen_installed}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
 endif()
 install(PROGRAMS "${fifteen_data_out}/fifteen-in-home" DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/fifteen")
 install(FILES "${fifteen_data_out}/${FIFTEEN_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
