@@ -51,7 +51,8 @@ format-check: deps
 	clang-format --dry-run --Werror $(SOURCES)
 
 # Every test twice: a normal build and one with the address and undefined sanitizers; and the
-# logic alone, configured without the windows, as it builds on a machine without Qt.
+# logic alone, configured without the windows, as it builds on a machine without Qt. Then the
+# package: lintian-clean and byte-identical when built again elsewhere.
 test: deps format-check
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
@@ -66,6 +67,7 @@ test: deps format-check
 	$(FUZZ_DIR)/fuzz/champions_fuzz -runs=0 fuzz/corpus
 	@mkdir -p $(FUZZ_DIR)/corpus
 	$(FUZZ_DIR)/fuzz/champions_fuzz $(FUZZ_FLAGS) -max_total_time=30 $(FUZZ_DIR)/corpus fuzz/corpus
+	$(MAKE) --no-print-directory package-reproducible
 
 # --- Fuzzing the champions file ---
 # The loader under libFuzzer with clang's address and undefined sanitizers. `make test` replays
@@ -154,6 +156,12 @@ package: package-deps
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	lintian --allow-root --fail-on error,warning $(PACKAGE_DIR)/*.deb
 	@echo "Package: $$(ls "$(CURDIR)"/$(PACKAGE_DIR)/*.deb)"
+
+# The package, then the same package built again from a copy of the source elsewhere: the two
+# must be byte-identical.
+.PHONY: package-reproducible
+package-reproducible: package
+	tools/check_reproducible.sh $(PACKAGE_DIR)/*.deb
 
 clean:
 	rm -rf build
