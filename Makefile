@@ -157,11 +157,11 @@ package: package-deps
 	lintian --allow-root --fail-on error,warning $(PACKAGE_DIR)/*.deb
 	@echo "Package: $$(ls "$(CURDIR)"/$(PACKAGE_DIR)/*.deb)"
 
-# The package, then the same package built again from a copy of the source elsewhere: the two
-# must be byte-identical.
+# The package, and the same package built at the same time from a copy of the source elsewhere:
+# the two must be byte-identical.
 .PHONY: package-reproducible
-package-reproducible: package
-	tools/check_reproducible.sh $(PACKAGE_DIR)/*.deb
+package-reproducible: package-deps
+	tools/check_reproducible.sh
 
 clean:
 	rm -rf build

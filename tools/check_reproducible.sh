@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Shows that the package is reproducible: builds it a second time, with `make package`, from a
-# copy of this source tree in another directory, and compares that package byte for byte with the
-# one given. On a difference it says which files of the two packages differ.
-#   tools/check_reproducible.sh PACKAGE.deb
-# Run it from the top of the source tree, with the SOURCE_DATE_EPOCH that built the first package
-# in the environment (`make package-reproducible` does both); the copy has no git history to take
-# it from.
+# Shows that the package is reproducible: builds it with `make package` here and, at the same
+# time, from a copy of this source tree in another directory, and compares the two packages byte
+# for byte. On a difference it says which files of the two differ.
+#   tools/check_reproducible.sh
+# Run it from the top of the source tree with SOURCE_DATE_EPOCH in the environment, as
+# `make package-reproducible` does: the copy has no git history to take it from.
 set -euo pipefail
 
-first=$(realpath -- "$1")
-[ -f "$first" ] || { echo "check_reproducible: no package at $1" >&2; exit 2; }
 [ -n "${SOURCE_DATE_EPOCH:-}" ] || { echo "check_reproducible: SOURCE_DATE_EPOCH is not set" >&2; exit 2; }
 
 # Another directory, of another length, so that any path that leaks into the package shows.
@@ -27,12 +24,21 @@ else
   tar --exclude=./build -cf - . | tar -xf - -C "$copy"
 fi
 
-echo "Building the package again in $copy"
-if ! make --no-print-directory -C "$copy" package > "$place/package.txt" 2>&1; then
+# The two builds are independent, so they run side by side; the copy's output goes to a log.
+echo "Building the package here and in $copy"
+make --no-print-directory -C "$copy" package > "$place/package.txt" 2>&1 &
+copy_build=$!
+here_rc=0
+make --no-print-directory package | tee "$place/here.txt" || here_rc=$?
+copy_rc=0
+wait "$copy_build" || copy_rc=$?
+if [ "$copy_rc" -ne 0 ]; then
   tail -n 30 "$place/package.txt"
-  echo "check_reproducible: the second build failed (log: $place/package.txt)" >&2
+  echo "check_reproducible: the build in $copy failed (log: $place/package.txt)" >&2
   exit 1
 fi
+[ "$here_rc" -eq 0 ] || exit "$here_rc"
+first=$(sed -n 's/^Package: //p' "$place/here.txt" | tail -n 1)
 second=$(sed -n 's/^Package: //p' "$place/package.txt" | tail -n 1)
 
 if cmp -s "$first" "$second"; then
