@@ -137,8 +137,10 @@ soak: deps
 PACKAGE_DIR := build/package
 PACKAGE_TOOLS := dpkg-dev file lintian
 DEBIAN_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
+ifeq ($(SOURCE_DATE_EPOCH),)
+SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null || \
   date -u -d "$$(sed -n 's/^Version [^,]*, //p' NEWS | head -n 1)" +%s)
+endif
 export SOURCE_DATE_EPOCH
 .PHONY: package package-deps
 package-deps: build-deps
