@@ -124,7 +124,8 @@ soak: deps
 
 # --- The Debian package ---
 # `make package` builds the release for /usr and packs it with cpack, checks it with lintian
-# (any error or warning fails) and names the .deb on its last line. dpkg-shlibdeps (dpkg-dev,
+# (any error, warning or note fails: the hardening shows only in notes) and names the .deb on its
+# last line. dpkg-shlibdeps (dpkg-dev,
 # which also needs `file`) works out the libraries it depends on. tools/check_package.sh installs
 # the package on a clean system and starts the game.
 #
@@ -156,7 +157,7 @@ package: package-deps
 	  echo "There is no game window yet: nothing to package." >&2; exit 1; \
 	fi
 	cd $(PACKAGE_DIR) && cpack -G DEB
-	lintian --allow-root --fail-on error,warning $(PACKAGE_DIR)/*.deb
+	lintian --allow-root --display-info --fail-on error,warning,info $(PACKAGE_DIR)/*.deb
 	@echo "Package: $$(ls "$(CURDIR)"/$(PACKAGE_DIR)/*.deb)"
 
 # The package, and the same package built at the same time from a copy of the source elsewhere:

@@ -101,6 +101,10 @@ endforeach()
 install(FILES "${fifteen_data_out}/fifteen.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${fifteen_data_out}/fifteen.ru.6.gz" RENAME fifteen.6.gz DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man6")
 install(FILES "${fifteen_data_out}/copyright" "${fifteen_changelog}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# lintian's notes on what it cannot see: for the Debian package, installed under /usr.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES data/lintian-overrides RENAME fifteen DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides")
+endif()
 
 # The launcher names the program by the configured prefix: an install elsewhere would leave it
 # pointing at nothing.
