@@ -125,9 +125,8 @@ soak: deps
 # --- The Debian package ---
 # `make package` builds the release for /usr and packs it with cpack, checks it with lintian
 # (any error, warning or note fails: the hardening shows only in notes) and names the .deb on its
-# last line. dpkg-shlibdeps (dpkg-dev,
-# which also needs `file`) works out the libraries it depends on. tools/check_package.sh installs
-# the package on a clean system and starts the game.
+# last line. dpkg-shlibdeps (dpkg-dev, which also needs `file`) works out the libraries it
+# depends on. tools/check_package.sh installs the package on a clean system and starts the game.
 #
 # The build takes Debian's flags with all of its hardening (fortify, stack protector, PIE, relro
 # and bind now); their -ffile-prefix-map keeps this directory's path out of the program. Files in
