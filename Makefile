@@ -10,11 +10,14 @@ LOGIC_DIR := build/logic
 
 # Debian packages: what building and playing need (`make`, `make run`), and what the tests add
 # (`make test`): the compilers and checkers, the test framework, the desktop files' validators,
-# and the package tools (dpkg-dev and file for dpkg-shlibdeps, lintian).
-BUILD_PACKAGES := cmake g++ make qt6-base-dev qt6-translations-l10n \
+# the package tools (dpkg-dev and file for dpkg-shlibdeps, lintian), and the desktops the game is
+# tested on (a headless Wayland compositor, an X window manager on a virtual X server). The game
+# runs as a Wayland client where there is no X display, on qt6-wayland.
+BUILD_PACKAGES := cmake g++ make qt6-base-dev qt6-translations-l10n qt6-wayland \
                   fonts-liberation2 fonts-dejavu-core fonts-comfortaa
 TEST_PACKAGES := clang-format libgtest-dev libgmock-dev desktop-file-utils appstream groff-base \
-                 clang libclang-rt-14-dev dpkg-dev file lintian
+                 clang libclang-rt-14-dev dpkg-dev file lintian \
+                 weston xvfb openbox x11-utils xdotool
 PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)

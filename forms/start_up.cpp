@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "forms/error.h"
+#include "forms/fixed_size_guard.h"
 #include "forms/fonts.h"
 #include "forms/game_board.h"
 #include "forms/lose_dialog.h"
@@ -134,6 +135,7 @@ std::unique_ptr<Forms> SetUpGame() {
   InstallFontSubstitutes();
   InstallRussianQtTexts();
   QAccessible::installFactory(WindowRole);  // once; a second install is ignored
+  KeepFixedSizeWindowsUnmaximised();
   return std::make_unique<Forms>();
 }
 

@@ -1,0 +1,128 @@
+// The six real windows as a client of a real Wayland compositor (with_weston.sh starts a private
+// headless weston): a whole timed game to the champions list, then a request to maximise each
+// window, as the maximise button of Qt's own title bar sends it. The compositor ends a client
+// whose window does not take the size it was told to take, so a fixed-size window that followed
+// such a request would end the game; every window must keep its size and the game go on.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QWindow>
+#include <string>
+#include <vector>
+
+#include "fixtures/board_text.h"
+#include "fixtures/six_windows.h"
+#include "fixtures/window_driving.h"
+
+namespace fifteen {
+namespace {
+
+using testing::BoardFromText;
+using testing::GridRows;
+using testing::ReadBytes;
+
+constexpr char kOneMoveFromSolved[] = " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15";
+
+// Shown and drawn on the compositor's output.
+void ShowOnScreen(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << window.windowTitle().toStdString();
+}
+
+// Lets the compositor answer whatever the client asked for: a configure, its acknowledgement and
+// the next frame each take a turn of the event loop.
+void LetTheCompositorAnswer() {
+  QTest::qWait(300);
+}
+
+class Wayland : public testing::SixWindows {};
+
+TEST_F(Wayland, WholeTimedGameAndAMaximiseRequestOnEveryWindow) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"))
+      << "run under with_weston.sh";
+  CreateWindows("Petr\r\n00:30\r\n");
+  ShowOnScreen(form1());
+  const QSize untimedSize = form1().size();
+
+  // A new game and a move: the first tile that stands next to the blank.
+  form1().N2->trigger();
+  const QString movesBefore = form1().Label2->text();
+  bool moved = false;
+  for (int n = 1; n <= 16 && !moved; ++n) {
+    QTest::mouseClick(form1().TileButton(n), Qt::LeftButton);
+    moved = form1().Label2->text() != movesBefore;
+  }
+  EXPECT_TRUE(moved) << "no tile moved";
+
+  // The settings: a limit of one minute; the main window grows by the time-control group.
+  form1().N8->trigger();
+  ShowOnScreen(form4());
+  QTest::mouseClick(form4().RadioButton2, Qt::LeftButton);
+  QTest::mouseClick(form4().Button1, Qt::LeftButton);
+  ASSERT_TRUE(form1().Timer2->isActive());
+  EXPECT_FALSE(form4().isVisible());
+  LetTheCompositorAnswer();
+  const QSize timedSize = form1().size();
+  EXPECT_GT(timedSize.height(), untimedSize.height());
+
+  // A win in 12 seconds: the name entry takes the main window's place.
+  {
+    const QSignalBlocker realTicks(form1().Timer2);
+    form1().GameLogic().LayBoard(BoardFromText(kOneMoveFromSolved));
+    for (int tick = 1; tick < 12; ++tick) {
+      form1().Timer2Timer();
+    }
+    QTest::mouseClick(form1().TileButton(16), Qt::LeftButton);
+    form1().Timer2Timer();
+  }
+  ASSERT_TRUE(form6().isVisible());
+  EXPECT_FALSE(form1().isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6()));
+  // Set, not typed: the headless compositor has no keyboard, and Qt's Wayland input method
+  // takes a key event without one for a fault.
+  form6().Edit1->setText(QString::fromUtf8("Оля"));
+  QTest::mouseClick(form6().Button1, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1()));
+  EXPECT_EQ(ReadBytes(ChampionsFile()), "\xCE\xEB\xFF\r\n00:12\r\nPetr\r\n00:30\r\n");
+
+  form1().N10->trigger();  // "Чемпионы"
+  ShowOnScreen(form2());
+  EXPECT_EQ(GridRows(form2())[1], "1 | Оля | 00:12");
+
+  // Every window in turn asks to be maximised, the way Qt's title bar asks for it.
+  for (QWidget* window : AllWindows()) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    ShowOnScreen(*window);
+    const QSize before = window->size();
+    window->windowHandle()->setWindowStates(Qt::WindowMaximized);
+    LetTheCompositorAnswer();
+    EXPECT_EQ(window->size(), before);
+    EXPECT_FALSE(window->windowHandle()->windowStates() & Qt::WindowMaximized);
+    // The window still draws: a frame after the request reaches the compositor.
+    window->update();
+    LetTheCompositorAnswer();
+    EXPECT_TRUE(window->windowHandle()->isExposed());
+    if (window != &form1()) {
+      window->hide();
+    }
+  }
+  EXPECT_EQ(form1().size(), timedSize);
+
+  // The game goes on.
+  form1().N2->trigger();
+  EXPECT_TRUE(form1().Timer2->isActive());
+}
+
+}  // namespace
+}  // namespace fifteen
