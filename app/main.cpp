@@ -2,11 +2,17 @@
 // main window is closed or "Выход" is chosen.
 #include <QApplication>
 #include <memory>
+#include <optional>
 
+#include "app/launch.h"
 #include "forms/game_board.h"
 #include "forms/start_up.h"
 
 int main(int argc, char** argv) {
+  // --help, --version and a missing display are answered before any window.
+  if (const std::optional<int> status = fifteen::Launch(argc, argv)) {
+    return *status;
+  }
   QApplication app(argc, argv);
   const std::unique_ptr<fifteen::Forms> forms = fifteen::SetUpGame();
   forms->Form1().show();
