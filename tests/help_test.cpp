@@ -1,0 +1,115 @@
+// The game's own help: the release notes as the page «Что нового?», and the four pages of the
+// help window as the program carries them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <stdexcept>
+#include <string>
+
+#include "help/help_window.h"
+#include "help/news.h"
+
+namespace fifteen {
+namespace {
+
+TEST(NewsToHtml, ReleasesNewestFirstWithTheirItemsAndTheOpeningLeftOut) {
+  const std::string news =
+      "Release notes, newest first. Each release starts with a line\n"
+      "\"Version X.Y.Z, YYYY-MM-DD\"; items start with \"- \".\n"
+      "\n"
+      "Version 1.1.0, 2026-12-22\n"
+      "- Первое: длинное,\n"
+      "  продолжено <здесь> & там.\n"
+      "- Второе.\r\n"
+      "\n"
+      "Version 1.0.0, 2025-01-31\n"
+      "- Первый выпуск.\n";
+  EXPECT_EQ(NewsToHtml(news),
+            "<h3>Версия 1.1.0, 22.12.2026</h3>\n<ul>\n"
+            "<li>Первое: длинное, продолжено &lt;здесь&gt; &amp; там.</li>\n"
+            "<li>Второе.</li>\n</ul>\n"
+            "<h3>Версия 1.0.0, 31.01.2025</h3>\n<ul>\n<li>Первый выпуск.</li>\n</ul>\n");
+}
+
+TEST(NewsToHtml, ASlipInTheFormatStopsTheBuildAtItsLine) {
+  struct Case {
+    const char* name;
+    const char* news;
+    const char* message;  // the start of what is thrown
+  };
+  const Case cases[] = {
+      {"no release", "Only the opening.\n", "NEWS: no release"},
+      {"a release without items", "Version 1.0.0, 2026-12-22\n\n", "NEWS: the release 1.0.0"},
+      {"an item without the blank", "Version 1.0.0, 2026-12-22\n-Item\n", "NEWS, line 2:"},
+      {"indented by one blank", "Version 1.0.0, 2026-12-22\n- Item\n continued\n",
+       "NEWS, line 3:"},
+      {"indented by three blanks", "Version 1.0.0, 2026-12-22\n- Item\n   more\n",
+       "NEWS, line 3:"},
+      {"continued after a blank line", "Version 1.0.0, 2026-12-22\n- Item\n\n  more\n",
+       "NEWS, line 4:"},
+      {"a two-part version", "Version 1.0, 2026-12-22\n- Item\n", "NEWS: no release"},
+      {"a date of another form", "Version 1.0.0, 22.12.2026\n- Item\n", "NEWS: no release"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      NewsToHtml(c.news);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
+}
+
+TEST(HelpPages, EachPageIsInTheProgramWithItsFactsFilledIn) {
+  struct Case {
+    HelpPage page;
+    const char* title;
+    const char* says;  // a text the page must hold
+  };
+  const Case cases[] = {
+      {HelpPage::Rules, "Правила игры", "toppop.res"},
+      {HelpPage::Author, "Об авторе", "https://example.org/fifteen"},
+      {HelpPage::Program, "О программе", qVersion()},
+      {HelpPage::WhatsNew, "Что нового?", "<h3>Версия "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(HelpPageTitle(c.page), QString::fromUtf8(c.title));
+    const QString html = HelpPageHtml(c.page);
+    EXPECT_TRUE(html.contains(QString::fromUtf8(c.title)));
+    EXPECT_TRUE(html.contains(QString::fromUtf8(c.says)));
+    EXPECT_FALSE(html.contains(QLatin1Char('@'))) << "a fact left unfilled";
+  }
+  EXPECT_TRUE(HelpPageHtml(HelpPage::Program).contains(QStringLiteral("MIT")));
+  EXPECT_TRUE(HelpPageHtml(HelpPage::Author).contains(QStringLiteral("MIT")));
+}
+
+TEST(HelpWindow, OneWindowShowsEachPageInTurnAndNeverBlocksTheGame) {
+  QWidget game;
+  game.show();
+  HelpWindow help(&game);
+  EXPECT_FALSE(help.isVisible());
+  EXPECT_TRUE(help.isWindow());
+  EXPECT_EQ(help.parentWidget(), &game) << "the help belongs to the game's window";
+
+  help.ShowPage(HelpPage::WhatsNew);
+  EXPECT_TRUE(help.isVisible());
+  EXPECT_EQ(help.windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(help.windowTitle(), QString::fromUtf8("Справка — Что нового?"));
+  EXPECT_TRUE(help.Text->toPlainText().contains(QString::fromUtf8("Версия")));
+
+  help.ShowPage(HelpPage::Rules);
+  EXPECT_EQ(help.Page(), HelpPage::Rules);
+  EXPECT_TRUE(help.Text->toPlainText().startsWith(QString::fromUtf8("Правила игры")));
+  QTest::mouseClick(help.CloseButton, Qt::LeftButton);
+  EXPECT_FALSE(help.isVisible());
+  EXPECT_TRUE(game.isVisible());
+}
+
+}  // namespace
+}  // namespace fifteen
