@@ -25,6 +25,17 @@ inline void SetUpPlainWindow(QWidget& window, const QString& title, int width, i
   window.setFixedSize(width, height);
 }
 
+// A small window belongs to the main window, as a program's secondary windows do on a desktop:
+// a dialog of its owner, kept in front of it and on its task-bar entry, still not modal (the
+// owner stays usable). It stays where it was put; it still shows while its owner is hidden.
+inline void BelongTo(QWidget& window, QWidget& owner) {
+  const QPoint place = window.pos();
+  // A window without an icon of its own would take its owner's; it keeps the one it shows.
+  window.setWindowIcon(window.windowIcon());
+  window.setParent(&owner, (window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  window.move(place);
+}
+
 // A desktop's request to close a window (its close command, Alt+F4) is refused; the game's own
 // hide() still closes it.
 inline void RefuseDesktopClose(QCloseEvent& event) {

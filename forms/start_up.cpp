@@ -17,6 +17,7 @@
 #include "forms/fonts.h"
 #include "forms/game_board.h"
 #include "forms/lose_dialog.h"
+#include "forms/plain_window.h"
 #include "forms/qt_texts.h"
 #include "forms/set_up.h"
 #include "forms/top.h"
@@ -91,6 +92,11 @@ void Forms::MakeHiddenForms() {
   form6_ = std::make_unique<TForm6>(main.ChampionTable(), main, *this);
   form5_ = std::make_unique<TForm5>(*this);
   form3_ = std::make_unique<TForm3>(main.ChampionTable(), *form2_);
+  for (QWidget* window : {static_cast<QWidget*>(form4_.get()), static_cast<QWidget*>(form2_.get()),
+                          static_cast<QWidget*>(form6_.get()), static_cast<QWidget*>(form5_.get()),
+                          static_cast<QWidget*>(form3_.get())}) {
+    BelongTo(*window, main);
+  }
   building_ = false;
 }
 

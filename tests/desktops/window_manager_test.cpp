@@ -1,0 +1,158 @@
+// The six real windows under a real X window manager (with_openbox.sh starts Xvfb and openbox):
+// the five small windows belong to the main window as a desktop expects of a program's
+// secondary windows (transient for it, dialogs, so one task-bar entry), stay in front of it when
+// the player clicks the main window, and leave it usable; the name entry, shown while the main
+// window is hidden, still appears and takes the keyboard. What the window manager was told and
+// did is read back with xprop and xdotool, as a desktop sees it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixtures/six_windows.h"
+
+namespace fifteen {
+namespace {
+
+// What a command printed on its standard output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buffer[512];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    out.append(buffer, got);
+  }
+  ::pclose(pipe);
+  return out;
+}
+
+std::string Id(const QWidget& window) {
+  return "0x" + QString::number(window.winId(), 16).toStdString();
+}
+
+// One property of a window as xprop prints it, e.g. "WM_TRANSIENT_FOR(WINDOW): window id # 0x..".
+std::string Property(const QWidget& window, const char* name) {
+  return Shell("xprop -id " + Id(window) + " " + name);
+}
+
+// The managed windows from the bottom of the stack to its top.
+std::vector<std::string> Stacking() {
+  const QString line = QString::fromStdString(Shell("xprop -root _NET_CLIENT_LIST_STACKING"));
+  std::vector<std::string> ids;
+  const qsizetype hash = line.indexOf(QLatin1Char('#'));
+  if (hash < 0) {
+    return ids;
+  }
+  for (const QString& id : line.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    // xprop writes the ids without leading zeros, as Id() does.
+    ids.push_back("0x" + QString::number(id.trimmed().toULongLong(nullptr, 16), 16).toStdString());
+  }
+  return ids;
+}
+
+// Whether `upper` stands above `lower` in the window manager's stack.
+bool Above(const QWidget& upper, const QWidget& lower) {
+  const std::vector<std::string> ids = Stacking();
+  std::ptrdiff_t upperAt = -1;
+  std::ptrdiff_t lowerAt = -1;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] == Id(upper)) upperAt = static_cast<std::ptrdiff_t>(i);
+    if (ids[i] == Id(lower)) lowerAt = static_cast<std::ptrdiff_t>(i);
+  }
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+bool Managed(const QWidget& window) {
+  return Shell("xprop -root _NET_CLIENT_LIST").find(Id(window)) != std::string::npos;
+}
+
+// A real click, through the X server and the window manager, on a point of `widget`.
+void Click(const QWidget& widget, QPoint at) {
+  const QPoint global = widget.mapToGlobal(at);
+  Shell("xdotool mousemove " + std::to_string(global.x()) + " " + std::to_string(global.y()) +
+      " click 1");
+}
+
+void ShowManaged(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&window] { return Managed(window); }))
+      << window.objectName().toStdString() << " was never managed";
+}
+
+class WindowManager : public testing::SixWindows {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run under with_openbox.sh";
+    CreateWindows("Petr\r\n00:30\r\n");
+    ShowManaged(form1());
+  }
+
+  // The small windows the player opens beside the main window.
+  std::vector<QWidget*> SmallWindows() { return {&form4(), &form2(), &form5(), &form3()}; }
+};
+
+TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
+  const std::string owner = "window id # " + Id(form1());
+  EXPECT_NE(Property(form1(), "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
+            std::string::npos);
+  EXPECT_EQ(Property(form1(), "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
+      << "the main window is nobody's";
+
+  for (QWidget* window : SmallWindows()) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    // Aside, at the top left, so that the click below reaches the main window.
+    window->move(0, 0);
+    ShowManaged(*window);
+    EXPECT_NE(Property(*window, "WM_TRANSIENT_FOR").find(owner), std::string::npos)
+        << Property(*window, "WM_TRANSIENT_FOR");
+    EXPECT_NE(Property(*window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos)
+        << Property(*window, "_NET_WM_WINDOW_TYPE");
+
+    // A click on the main window's message line: the main window takes the keyboard (it is not
+    // blocked), and the small window stays in front of it.
+    Click(form1(), form1().Label99->geometry().center() + form1().centralWidget()->pos());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form1(); }))
+        << "the main window did not become active";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, form1()); }))
+        << "fell behind the main window";
+    window->hide();
+  }
+}
+
+TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIsHidden) {
+  form1().Button17Click();  // what a champion's finish does: the main window makes way
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Managed(form1()); }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Managed(form6()); }));
+  EXPECT_NE(Property(form6(), "WM_STATE").find("Normal"), std::string::npos)
+      << Property(form6(), "WM_STATE");
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form6(); }));
+  EXPECT_EQ(QApplication::focusWidget(), form6().Edit1);
+  EXPECT_EQ(Shell("xdotool getwindowfocus"), std::to_string(form6().winId()) + "\n");
+
+  // Typed on the X server's keyboard, the name reaches the field.
+  Shell("xdotool type --delay 20 Anna");
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form6().Edit1->text() == QStringLiteral("Anna"); }))
+      << form6().Edit1->text().toStdString();
+}
+
+}  // namespace
+}  // namespace fifteen
