@@ -435,8 +435,12 @@ void TForm1::HelpContents() {
 
 void TForm1::HelpContext(int topic) {
   // A help file opened with the desktop's handler cannot be asked for a topic; the file itself
-  // is the nearest thing.
+  // is the nearest thing. Before any file was chosen, the help key asks for the rules.
   static_cast<void>(topic);
+  if (helpFile_.isEmpty()) {
+    ShowHelpPage(HelpPage::Rules);
+    return;
+  }
   OpenHelp();
 }
 
@@ -447,10 +451,29 @@ void TForm1::OpenHelp() {
   const QString path =
       FindHelpFile(helpFile_, {QDir::currentPath(), QCoreApplication::applicationDirPath()});
   if (path.isEmpty()) {
-    ShowHelpMessage(QStringLiteral("Не найден файл справки %1.").arg(helpFile_));
+    const struct {
+      const char* file;
+      HelpPage page;
+    } pages[] = {{kRulesHelpFile, HelpPage::Rules},
+                 {kAuthorHelpFile, HelpPage::Author},
+                 {kProgramHelpFile, HelpPage::Program},
+                 {kWhatsNewHelpFile, HelpPage::WhatsNew}};
+    for (const auto& page : pages) {
+      if (helpFile_ == QLatin1String(page.file)) {
+        ShowHelpPage(page.page);
+      }
+    }
   } else if (!helpOpener_(path)) {
     ShowHelpMessage(QStringLiteral("Не удалось открыть файл справки %1.").arg(helpFile_));
   }
+}
+
+void TForm1::ShowHelpPage(HelpPage page) {
+  // One help window, built when first asked for; it belongs to this window and never blocks it.
+  if (helpWindow_ == nullptr) {
+    helpWindow_ = new HelpWindow(this);
+  }
+  helpWindow_->ShowPage(page);
 }
 
 void TForm1::ShowHelpMessage(const QString& text) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "champions/champions.h"
+#include "help/help_window.h"
 #include "puzzle/game.h"
 #include "puzzle/game_window.h"
 
@@ -35,7 +36,8 @@ inline constexpr int kBoardWindowWidth = 313;
 inline constexpr int kBoardWindowHeight = 264;
 inline constexpr int kTimedBoardWindowHeight = 337;
 
-// The help files of the "Помощь" menu, opened only, never read.
+// The help files of the "Помощь" menu, opened only, never read. Where one is missing, the
+// game's own page for its item is shown instead.
 inline constexpr const char* kRulesHelpFile = "help_1.hlp";     // "Правила игры"
 inline constexpr const char* kAuthorHelpFile = "help_2.hlp";    // "Об авторе"
 inline constexpr const char* kProgramHelpFile = "help_3.hlp";   // "О программе"
@@ -94,13 +96,16 @@ class TForm1 : public QMainWindow, public GameWindow {
   void SetHelpFile(const QString& name) { helpFile_ = name; }
   // Asks for the contents page of the help file, or for one of its topics (F1 on Button1). A
   // help file has no viewer here: the file is opened with the desktop's handler if it is
-  // found in the working directory or the program's directory; otherwise a message names it.
-  // Before any help file was chosen nothing happens.
+  // found in the working directory or the program's directory; otherwise the game's own page
+  // for its item is shown in the help window. F1 before any help file was chosen shows the
+  // rules.
   void HelpContents();
   void HelpContext(int topic);
   // Replaces the desktop's handler (tests).
   void SetHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
-  // The message about a help file that could not be opened; null until the first one.
+  // The game's own help pages, in one window that belongs to this one; null until the first.
+  HelpWindow* Help() const { return helpWindow_; }
+  // The message about a help file that no handler could open; null until the first one.
   QMessageBox* HelpMessage() const { return helpMessage_; }
 
   // Tile button `number`, 1 to 16.
@@ -158,6 +163,7 @@ class TForm1 : public QMainWindow, public GameWindow {
   void CreateMenu();
   void OpenHelp();
   void ShowHelpMessage(const QString& text);
+  void ShowHelpPage(HelpPage page);
   void EndApplication();
 
   FormFinder& forms_;
@@ -168,6 +174,7 @@ class TForm1 : public QMainWindow, public GameWindow {
   QString helpFile_;
   HelpOpener helpOpener_;
   QMessageBox* helpMessage_ = nullptr;
+  HelpWindow* helpWindow_ = nullptr;
 };
 
 }  // namespace fifteen

@@ -56,7 +56,10 @@ QString HelpPageHtml(HelpPage page) {
 }
 
 HelpWindow::HelpWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window),
+    // A dialog of its owner: in front of it, on its task-bar entry; free to grow for long pages.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                         Qt::WindowCloseButtonHint),
       Text(new QTextBrowser(this)),
       CloseButton(new QPushButton(QStringLiteral("Закрыть"), this)) {
   setObjectName(QStringLiteral("HelpWindow"));

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -496,19 +497,32 @@ class Help : public MainWindow {
   bool MessageShown() const {
     return form1->HelpMessage() != nullptr && form1->HelpMessage()->isVisible();
   }
+  // The game's own page shown in the help window, or null.
+  std::optional<HelpPage> PageShown() const {
+    if (form1->Help() == nullptr || !form1->Help()->isVisible()) {
+      return std::nullopt;
+    }
+    return form1->Help()->Page();
+  }
+  void CloseHelp() {
+    if (form1->Help() != nullptr) {
+      form1->Help()->hide();
+    }
+  }
   void F1OnButton1() { QTest::keyClick(form1->Button1, Qt::Key_F1); }
 };
 
-TEST_F(Help, EachItemOpensItsFileOrNamesTheMissingOne) {
+TEST_F(Help, EachItemOpensItsFileOrShowsTheGamesOwnPage) {
   struct Case {
     QAction* item;
     const char* file;
+    HelpPage page;
   };
   const Case cases[] = {
-      {form1->N6, "help_1.hlp"},
-      {form1->N5, "help_2.hlp"},
-      {form1->N9, "help_3.hlp"},
-      {form1->N11, "help_4.hlp"},
+      {form1->N6, "help_1.hlp", HelpPage::Rules},
+      {form1->N5, "help_2.hlp", HelpPage::Author},
+      {form1->N9, "help_3.hlp", HelpPage::Program},
+      {form1->N11, "help_4.hlp", HelpPage::WhatsNew},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -516,17 +530,21 @@ TEST_F(Help, EachItemOpensItsFileOrNamesTheMissingOne) {
     c.item->trigger();
     EXPECT_EQ(form1->HelpFile(), file);
     EXPECT_TRUE(opened.empty());
-    ASSERT_TRUE(MessageShown());
-    EXPECT_TRUE(form1->HelpMessage()->text().contains(file));
-    form1->HelpMessage()->hide();
+    EXPECT_FALSE(MessageShown());
+    ASSERT_EQ(PageShown(), c.page);
+    EXPECT_EQ(form1->Help()->windowTitle(), "Справка — " + c.item->text());
+    EXPECT_EQ(form1->Help()->parentWidget(), form1.get()) << "the help belongs to the game";
+    CloseHelp();
 
     PutHelpFile(c.file);
     c.item->trigger();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], ScratchPath(file));
-    EXPECT_FALSE(MessageShown());
+    EXPECT_EQ(PageShown(), std::nullopt) << "the file comes first";
     opened.clear();
   }
+  // One help window for every page.
+  EXPECT_EQ(form1->findChildren<HelpWindow*>().size(), 1);
 }
 
 TEST_F(Help, TheWorkingDirectoryComesBeforeTheProgramsDirectory) {
@@ -556,38 +574,46 @@ TEST_F(Help, AFileNoHandlerTakesIsReported) {
   EXPECT_EQ(opened.size(), 1u);
   ASSERT_TRUE(MessageShown());
   EXPECT_TRUE(form1->HelpMessage()->text().contains("help_3.hlp"));
+  EXPECT_EQ(PageShown(), std::nullopt);
 }
 
-TEST_F(Help, F1OnButton1AsksForTheFileChosenLast) {
+TEST_F(Help, F1OnButton1ShowsTheRulesUntilAFileIsChosenThenAsksForThatFile) {
   PutHelpFile("help_2.hlp");
   form1->Button1->setFocus();
   F1OnButton1();
   EXPECT_TRUE(opened.empty()) << "no help file chosen yet";
-  EXPECT_FALSE(MessageShown());
+  EXPECT_EQ(PageShown(), HelpPage::Rules);
+  CloseHelp();
 
   form1->N5->trigger();
   opened.clear();
   F1OnButton1();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], ScratchPath("help_2.hlp"));
+  EXPECT_EQ(PageShown(), std::nullopt);
   // Only Button1 carries a help topic.
   QTest::keyClick(form1->Button2, Qt::Key_F1);
   EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(PageShown(), std::nullopt);
 
   form1->N11->trigger();  // missing
-  form1->HelpMessage()->hide();
+  CloseHelp();
   F1OnButton1();
-  EXPECT_TRUE(MessageShown());
-  EXPECT_TRUE(form1->HelpMessage()->text().contains("help_4.hlp"));
+  EXPECT_EQ(PageShown(), HelpPage::WhatsNew);
 }
 
 TEST_F(Help, TheGameGoesOnUntouched) {
   form1->N2->trigger();
   const std::string board = ShownBoard();
   form1->N6->trigger();
-  EXPECT_TRUE(MessageShown());
+  EXPECT_EQ(PageShown(), HelpPage::Rules);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(ShownBoard(), board);
   EXPECT_FALSE(form1->GameLogic().State().GameOver);
+  // The board still takes clicks while the help is open: a tile moves or is refused.
+  ASSERT_TRUE(form1->Label99->text().isEmpty());
+  QTest::mouseClick(form1->TileButton(1), Qt::LeftButton);
+  EXPECT_TRUE(ShownBoard() != board || !form1->Label99->text().isEmpty());
 }
 
 // --- The game's start, as main() makes it ---

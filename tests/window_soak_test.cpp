@@ -174,6 +174,9 @@ class WindowSoak {
         help->close();
       });
     }
+    if (HelpWindow* help = w_.form1.Help(); help != nullptr && help->isVisible()) {
+      add(2, [this, help] { Click(help->CloseButton, "close the help window"); });
+    }
     if (choices.empty()) {
       event_ = "nothing to click";
       return;
