@@ -178,8 +178,8 @@ shot_help() {
   click_in "$(window_of "$MAIN_TITLE")" $MENU_HELP 9
   save_region "$MAIN_TITLE" 313 120 form1_menu_help.png
   keys Down Return  # "Правила игры": there is no help_1.hlp in the scratch directory
-  save_window "Справка" help_missing.png
-  keys Return
+  save_window "Справка — Правила игры" help_rules.png
+  keys Return  # "Закрыть"
 }
 
 # --- The champions and the result windows ---
