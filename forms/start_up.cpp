@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -138,6 +139,8 @@ QWidget* Forms::Find(FormId id) {
 std::unique_ptr<Forms> SetUpGame() {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ApplicationIcon());
+  // The launcher's id: Wayland's app id, by which the desktop finds the game's launcher and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(FIFTEEN_APP_ID));
   InstallFontSubstitutes();
   InstallRussianQtTexts();
   QAccessible::installFactory(WindowRole);  // once; a second install is ignored

@@ -694,5 +694,13 @@ TEST(StartUp, TheGameRunsOnWhenItsLastOpenWindowCloses) {
   EXPECT_FALSE(main.isVisible());
 }
 
+TEST(StartUp, TheWindowsNameTheLaunchersIdSoTheDesktopMatchesThemToItsIcon) {
+  QGuiApplication::setDesktopFileName(QString());
+  const std::unique_ptr<Forms> forms = SetUpGame();
+  // What Wayland's app id and the desktop's match to the launcher org.example.fifteen.desktop.
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(FIFTEEN_APP_ID));
+  EXPECT_FALSE(QStringLiteral(FIFTEEN_APP_ID).endsWith(QLatin1String(".desktop")));
+}
+
 }  // namespace
 }  // namespace fifteen

@@ -69,8 +69,10 @@ bool Above(const QWidget& upper, const QWidget& lower) {
   std::ptrdiff_t upperAt = -1;
   std::ptrdiff_t lowerAt = -1;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == Id(upper)) upperAt = static_cast<std::ptrdiff_t>(i);
-    if (ids[i] == Id(lower)) lowerAt = static_cast<std::ptrdiff_t>(i);
+    if (ids[i] == Id(upper))
+      upperAt = static_cast<std::ptrdiff_t>(i);
+    if (ids[i] == Id(lower))
+      lowerAt = static_cast<std::ptrdiff_t>(i);
   }
   return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
@@ -83,7 +85,7 @@ bool Managed(const QWidget& window) {
 void Click(const QWidget& widget, QPoint at) {
   const QPoint global = widget.mapToGlobal(at);
   Shell("xdotool mousemove " + std::to_string(global.x()) + " " + std::to_string(global.y()) +
-      " click 1");
+        " click 1");
 }
 
 void ShowManaged(QWidget& window) {
