@@ -22,6 +22,7 @@
 #include "fixtures/board_text.h"
 #include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
+#include "help/help_window.h"
 
 namespace fifteen {
 namespace {
@@ -118,6 +119,17 @@ TEST_F(Wayland, WholeTimedGameAndAMaximiseRequestOnEveryWindow) {
     }
   }
   EXPECT_EQ(form1().size(), timedSize);
+
+  // The help window may grow: it is maximised, and then normal again at its size.
+  form1().N6->trigger();  // "Правила игры", no help file here: the game's own page
+  ASSERT_NE(form1().Help(), nullptr);
+  ShowOnScreen(*form1().Help());
+  const QSize helpSize = form1().Help()->size();
+  form1().Help()->windowHandle()->setWindowStates(Qt::WindowMaximized);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form1().Help()->width() > helpSize.width(); }));
+  form1().Help()->windowHandle()->setWindowStates(Qt::WindowNoState);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form1().Help()->size() == helpSize; }));
+  form1().Help()->hide();
 
   // The game goes on.
   form1().N2->trigger();
