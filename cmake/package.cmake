@@ -29,7 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIFTEEN_HOMEPAGE_URL}")
 # DejaVu is the desktop's default face (the menus) on the machines the game is built and tested
 # on; without it a bare system draws the menus in whatever font it has. qt6-translations-l10n
 # holds the toolkit's own texts in Russian (the buttons of message boxes, the edit menus).
+# qt6-wayland is the platform plugin the game runs on in a Wayland session without XWayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core, qt6-translations-l10n, qt6-wayland")
 
 include(CPack)
