@@ -116,6 +116,12 @@ TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
             std::string::npos);
   EXPECT_EQ(Property(form1(), "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
       << "the main window is nobody's";
+  // A fixed-size window: the window manager offers no maximise.
+  const auto offersMaximise = [](const QWidget& window) {
+    return Property(window, "_NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_MAXIMIZE") !=
+           std::string::npos;
+  };
+  EXPECT_FALSE(offersMaximise(form1())) << Property(form1(), "_NET_WM_ALLOWED_ACTIONS");
 
   for (QWidget* window : SmallWindows()) {
     SCOPED_TRACE(window->objectName().toStdString());
@@ -127,6 +133,7 @@ TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
     EXPECT_NE(Property(*window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
               std::string::npos)
         << Property(*window, "_NET_WM_WINDOW_TYPE");
+    EXPECT_FALSE(offersMaximise(*window)) << Property(*window, "_NET_WM_ALLOWED_ACTIONS");
 
     // A click on the main window's message line: the main window takes the keyboard (it is not
     // blocked), and the small window stays in front of it.
