@@ -1,8 +1,8 @@
 // startup: how fast an X11 program opens its main window and how much memory it then holds,
 // measured for several programs round-robin in one run so that machine noise hits all alike.
 //
-//   startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF] [-b BARE] [-k]
-//           [-q LABEL]... [-e VAR=VALUE]... LABEL=COMMAND...
+//   startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF]
+//           [-g METRIC/LABEL<=LIMIT]... [-k] [-e VAR=VALUE]... LABEL=COMMAND...
 //
 // Each run gets its own Xvfb (a free display, from -displayfd) and its own session D-Bus
 // (dbus-daemon --session, as dbus-run-session would start it), a private HOME, runtime dir and
@@ -15,9 +15,11 @@
 //   cpu    its user + system time at that moment.
 // The window's _NET_WM_PID is checked against the spawned process.
 // COMMAND is split on blanks. REF (default: the first label) is compared with every other
-// program; BARE names the toolkit's bare window, -q names further references that are no peers
-// (shown in the ratios only), and the rest are the peers. -k keeps going when a
-// run fails (it is reported and left out of the medians). -e sets a variable for every program.
+// program; each -g is a goal on one of those ratios of medians (METRIC: map, paint or rss), told
+// met or not at the end. -k keeps going when a run fails (it is reported and left out of the
+// medians). -e sets a variable for every program.
+// Whatever ends the harness (a failed run, an exception, SIGINT, SIGTERM, SIGHUP), the X servers,
+// buses and programs it started are stopped; should it be killed outright, they get SIGTERM.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,21 +36,50 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/startup/proc.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Set by SIGINT, SIGTERM or SIGHUP: the run in progress stops what it started, and the harness
+// ends.
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+}
+
+struct Interrupted : std::runtime_error {
+  Interrupted() : std::runtime_error("interrupted") {}
+};
+
+void CheckInterrupt() {
+  if (interrupted != 0) {
+    throw Interrupted();
+  }
+}
+
+// Sleeps in short steps, so that an interruption is seen at once.
+void SleepUntil(Clock::time_point until) {
+  while (Clock::now() < until) {
+    CheckInterrupt();
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
+  }
+}
 
 double MsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -65,6 +96,7 @@ struct Run {
   double mapMs = 0;
   double paintMs = -1;  // -1: nothing was drawn within the wait
   long rssKb = 0;
+  double rss = 0;  // rssKb, for the ratios
   long hwmKb = 0;
   long pssKb = 0;
   long cpuMs = 0;
@@ -75,14 +107,20 @@ struct Run {
   std::string helpers;  // processes that exist because of the run, beside the program
 };
 
+// A goal on a ratio of medians: METRIC of the reference / METRIC of LABEL <= LIMIT.
+struct Goal {
+  std::string metric;  // map, paint or rss
+  std::string label;
+  double limit = 0;
+};
+
 struct Options {
   int runs = 10;
   int warmup = 1;
   int settleMs = 1000;
   int timeoutMs = 20000;
   std::string ref;
-  std::string bare;
-  std::vector<std::string> references;
+  std::vector<Goal> goals;
   bool keepGoing = false;
   std::vector<std::string> env;
   std::vector<Program> programs;
@@ -100,14 +138,14 @@ std::vector<std::string> Split(const std::string& text) {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: startup [-n RUNS] [-w WARMUP] [-s SETTLE_MS] [-t TIMEOUT_MS] [-r REF] "
-               "[-b BARE] [-k] [-q LABEL]... [-e VAR=VALUE]... LABEL=COMMAND...\n");
+               "[-g METRIC/LABEL<=LIMIT]... [-k] [-e VAR=VALUE]... LABEL=COMMAND...\n");
   std::exit(2);
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
   int c = 0;
-  while ((c = getopt(argc, argv, "n:w:s:t:r:b:ke:q:")) != -1) {
+  while ((c = getopt(argc, argv, "n:w:s:t:r:g:ke:")) != -1) {
     switch (c) {
       case 'n':
         o.runs = std::atoi(optarg);
@@ -124,14 +162,25 @@ Options ParseOptions(int argc, char** argv) {
       case 'r':
         o.ref = optarg;
         break;
-      case 'b':
-        o.bare = optarg;
+      case 'g': {
+        // METRIC/LABEL<=LIMIT
+        const std::string g = optarg;
+        const auto slash = g.find('/');
+        const auto le = g.find("<=");
+        if (slash == std::string::npos || le == std::string::npos || le < slash) {
+          Usage();
+        }
+        Goal goal{g.substr(0, slash), g.substr(slash + 1, le - slash - 1),
+                  std::atof(g.c_str() + le + 2)};
+        if ((goal.metric != "map" && goal.metric != "paint" && goal.metric != "rss") ||
+            goal.label.empty() || goal.limit <= 0) {
+          Usage();
+        }
+        o.goals.push_back(goal);
         break;
+      }
       case 'k':
         o.keepGoing = true;
-        break;
-      case 'q':
-        o.references.push_back(optarg);
         break;
       case 'e':
         o.env.push_back(optarg);
@@ -163,9 +212,18 @@ Options ParseOptions(int argc, char** argv) {
 // A child process, spawned with its own environment; stdout and stderr go to `log`.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& dir, const std::string& log, int keepFd = -1) {
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) {
     return pid;
+  }
+  // Nothing outlives the harness: should it die without stopping its children, they are told.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    signal(sig, SIG_DFL);
+  }
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) {
+    _exit(127);
   }
   const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   const int in = open("/dev/null", O_RDONLY);
@@ -199,6 +257,7 @@ std::optional<std::string> ReadLine(int fd, int ms) {
   std::string line;
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < until) {
+    CheckInterrupt();
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) {
       continue;
@@ -240,73 +299,30 @@ void Stop(pid_t pid) {
 }
 
 std::string ProcName(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
-}
-
-pid_t ParentOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) {
-    return 0;
+  std::string name = startup::ReadProcFile(pid, "comm").value_or("");
+  if (!name.empty() && name.back() == '\n') {
+    name.pop_back();
   }
-  std::istringstream rest(stat.substr(close + 2));
-  std::string state;
-  pid_t ppid = 0;
-  rest >> state >> ppid;
-  return ppid;
+  return name;
 }
 
 // Our own children (the harness is a subreaper, so orphans of a run land here too).
 std::vector<pid_t> OwnChildren() {
-  std::vector<pid_t> kids;
-  const pid_t me = getpid();
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) {
-      continue;
-    }
-    const pid_t pid = std::atoi(name.c_str());
-    if (ParentOf(pid) == me) {
-      kids.push_back(pid);
-    }
-  }
-  return kids;
+  return startup::ChildrenOf(getpid());
 }
 
-long StatusField(pid_t pid, const std::string& file, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::atol(line.c_str() + field.size() + 1);
-    }
-  }
-  return -1;
+long StatusField(pid_t pid, const char* file, const char* field) {
+  const auto text = startup::ReadProcFile(pid, file);
+  return text ? startup::StatusValue(*text, field) : -1;
 }
 
 long CpuMs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) {
+  const auto text = startup::ReadProcFile(pid, "stat");
+  const auto stat = text ? startup::ParseStat(*text) : std::nullopt;
+  if (!stat) {
     return -1;
   }
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int i = 3; i <= 15; ++i) {
-    rest >> field;
-    if (i == 14) {
-      utime = std::atol(field.c_str());
-    } else if (i == 15) {
-      stime = std::atol(field.c_str());
-    }
-  }
-  return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+  return (stat->utimeTicks + stat->stimeTicks) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*) {
@@ -373,34 +389,83 @@ class Harness {
     }
     chmod((work_ + "/runtime").c_str(), 0700);
   }
-  ~Harness() { std::filesystem::remove_all(work_); }
+  ~Harness() {
+    std::error_code ignored;
+    std::filesystem::remove_all(work_, ignored);
+  }
 
+  // One run; whatever ends it (a failure, an exception, an interruption), everything it started
+  // is stopped before it returns.
   Run Once(const Program& p, const std::string& tag) {
     Run r;
+    RunProcesses procs;
+    try {
+      OnceIn(procs, p, tag, r);
+    } catch (const std::exception& e) {
+      r.ok = false;
+      r.error = std::string("exception(") + e.what() + ")";
+    }
+    procs.StopAll();
+    return r;
+  }
+
+ private:
+  // The processes of one run, stopped in reverse order of their start: the program and what it
+  // left behind, the bus and what it activated, then the X server.
+  struct RunProcesses {
+    Display* display = nullptr;
+    pid_t app = 0;
+    pid_t bus = 0;
+    pid_t xvfb = 0;
+    RunProcesses() = default;
+    RunProcesses(const RunProcesses&) = delete;
+    RunProcesses& operator=(const RunProcesses&) = delete;
+    ~RunProcesses() { StopAll(); }
+    void StopAll() {
+      Stop(app);
+      for (pid_t k : OwnChildren()) {
+        if (k != bus && k != xvfb) {
+          Stop(k);
+        }
+      }
+      Stop(bus);
+      for (pid_t k : OwnChildren()) {
+        if (k != xvfb) {
+          Stop(k);
+        }
+      }
+      if (display != nullptr) {
+        XCloseDisplay(display);
+      }
+      Stop(xvfb);
+      app = bus = xvfb = 0;
+      display = nullptr;
+    }
+  };
+
+  void OnceIn(RunProcesses& procs, const Program& p, const std::string& tag, Run& r) {
     const std::string log = work_ + "/logs/" + p.label + "-" + tag;
     // 1. A fresh X server on a free display.
     int fds[2];
     if (pipe(fds) != 0) {
       r.error = "pipe";
-      return r;
+      return;
     }
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                             BaseEnv(), "", log + ".xvfb", fds[1]);
+    const pid_t xvfb = procs.xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                           "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                                          BaseEnv(), "", log + ".xvfb", fds[1]);
     close(fds[1]);
     const auto number = ReadLine(fds[0], 10000);
     close(fds[0]);
     if (!number) {
       r.error = "xvfb_failed";
-      Stop(xvfb);
-      return r;
+      return;
     }
     const std::string display = ":" + *number;
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = procs.display = XOpenDisplay(display.c_str());
     if (d == nullptr) {
       r.error = "no_display";
-      Stop(xvfb);
-      return r;
+      return;
     }
     XSetErrorHandler(IgnoreXErrors);
 
@@ -410,19 +475,17 @@ class Harness {
     int busFds[2];
     if (pipe(busFds) != 0) {
       r.error = "pipe";
-      Cleanup(d, 0, 0, xvfb);
-      return r;
+      return;
     }
-    const pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                             "--print-address=" + std::to_string(busFds[1])},
-                            env, "", log + ".dbus", busFds[1]);
+    procs.bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                       "--print-address=" + std::to_string(busFds[1])},
+                      env, "", log + ".dbus", busFds[1]);
     close(busFds[1]);
     const auto address = ReadLine(busFds[0], 5000);
     close(busFds[0]);
     if (!address) {
       r.error = "dbus_failed";
-      Cleanup(d, 0, bus, xvfb);
-      return r;
+      return;
     }
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
     for (const std::string& kv : o_.env) {
@@ -438,15 +501,14 @@ class Harness {
     int damageError = 0;
     if (!XDamageQueryExtension(d, &damageEvent, &damageError)) {
       r.error = "no_xdamage";
-      Cleanup(d, 0, bus, xvfb);
-      return r;
+      return;
     }
     const Damage damage = XDamageCreate(d, root, XDamageReportRawRectangles);
     XSync(d, False);
 
     // 4. Spawn it.
     const auto t0 = Clock::now();
-    const pid_t app = Spawn(p.argv, env, work_ + "/cwd", log + ".app");
+    const pid_t app = procs.app = Spawn(p.argv, env, work_ + "/cwd", log + ".app");
 
     // 5. Wait for the map, then for the first drawing inside the window.
     Window mapped = 0;
@@ -484,12 +546,11 @@ class Harness {
           }
         }
       }
+      CheckInterrupt();
       const auto now = Clock::now();
       if (mapped == 0 && (now >= mapDeadline || !Alive(app))) {
         r.error = Alive(app) ? "timeout" : "exited";
-        XDamageDestroy(d, damage);
-        Cleanup(d, app, bus, xvfb);
-        return r;
+        return;
       }
       if (mapped != 0 && now >= paintDeadline) {
         break;
@@ -505,29 +566,25 @@ class Harness {
     }
 
     // 6. Settle, then read the memory.
-    std::this_thread::sleep_until(tMap + std::chrono::milliseconds(o_.settleMs));
+    SleepUntil(tMap + std::chrono::milliseconds(o_.settleMs));
     if (!Alive(app)) {
       r.error = "exited_after_map";
-      XDamageDestroy(d, damage);
-      Cleanup(d, 0, bus, xvfb);
-      return r;
+      return;
     }
     r.rssKb = StatusField(app, "status", "VmRSS");
+    r.rss = static_cast<double>(r.rssKb);
     r.hwmKb = StatusField(app, "status", "VmHWM");
     r.pssKb = StatusField(app, "smaps_rollup", "Pss");
     r.cpuMs = CpuMs(app);
     for (pid_t k : OwnChildren()) {
-      if (k != app && k != bus && k != xvfb) {
+      if (k != app && k != procs.bus && k != xvfb) {
         r.helpers += (r.helpers.empty() ? "" : ",") + ProcName(k);
       }
     }
     r.ok = true;
     XDamageDestroy(d, damage);
-    Cleanup(d, app, bus, xvfb);
-    return r;
   }
 
- private:
   std::vector<std::string> BaseEnv() const {
     std::vector<std::string> env;
     for (const char* keep : {"PATH", "LANG", "LC_ALL", "TERM", "USER", "LOGNAME", "SHELL"}) {
@@ -538,26 +595,6 @@ class Harness {
     env.push_back("HOME=" + work_ + "/home");
     env.push_back("XDG_RUNTIME_DIR=" + work_ + "/runtime");
     return env;
-  }
-
-  // Stops the program, whatever it left behind (by process id), the bus and the X server.
-  void Cleanup(Display* d, pid_t app, pid_t bus, pid_t xvfb) {
-    Stop(app);
-    for (pid_t k : OwnChildren()) {
-      if (k != bus && k != xvfb) {
-        Stop(k);
-      }
-    }
-    Stop(bus);
-    for (pid_t k : OwnChildren()) {
-      if (k != xvfb) {
-        Stop(k);
-      }
-    }
-    if (d != nullptr) {
-      XCloseDisplay(d);
-    }
-    Stop(xvfb);
   }
 
   Options o_;
@@ -603,6 +640,12 @@ int main(int argc, char** argv) {
   // them by their ids after each run.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   signal(SIGPIPE, SIG_IGN);
+  struct sigaction stop {};
+  stop.sa_handler = OnInterrupt;
+  sigemptyset(&stop.sa_mask);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(sig, &stop, nullptr);
+  }
   Harness harness(o);
   const std::size_t n = o.programs.size();
   std::vector<std::vector<Run>> results(n);
@@ -629,6 +672,10 @@ int main(int argc, char** argv) {
       const std::string tag =
           round < 1 ? "warm" + std::to_string(round + o.warmup) : std::to_string(round);
       Run r = harness.Once(p, tag);
+      if (interrupted != 0) {
+        std::fprintf(stderr, "startup: interrupted; everything it started is stopped\n");
+        return 130;
+      }
       if (r.ok) {
         std::printf(
             "%-10s run=%-5s map_ms=%.1f paint_ms=%.1f rss_kb=%ld hwm_kb=%ld pss_kb=%ld "
@@ -698,57 +745,54 @@ int main(int argc, char** argv) {
   if (ref == rows.end() || !ref->map.any) {
     return failed ? 1 : 0;
   }
-  std::printf("\n| ratio of medians | map | first paint | RSS |\n|---|---|---|---|\n");
+  const std::size_t refIndex = static_cast<std::size_t>(ref - rows.begin());
+  // The ratio of the medians, and beside it the spread of the ratios within each round (the
+  // runs of one round are next to each other in time, so they share the machine's load).
   const auto ratio = [](const Stats& a, const Stats& b) {
     return a.any && b.any && b.median > 0 ? a.median / b.median : -1.0;
   };
-  const Row* fastestPeer = nullptr;
-  const Row* lightestPeer = nullptr;
-  const Row* bare = nullptr;
-  for (const Row& row : rows) {
-    if (&row == &*ref || !row.map.any) {
-      continue;
+  const auto perRound = [&](std::size_t other, double Run::*field) {
+    std::vector<double> v;
+    for (std::size_t j = 0; j < results[refIndex].size() && j < results[other].size(); ++j) {
+      const Run& a = results[refIndex][j];
+      const Run& b = results[other][j];
+      if (a.ok && b.ok && a.*field >= 0 && b.*field > 0) {
+        v.push_back(a.*field / b.*field);
+      }
     }
-    std::printf("| %s / %s | %.2f | %.2f | %.2f |\n", ref->label.c_str(), row.label.c_str(),
-                ratio(ref->map, row.map), ratio(ref->paint, row.paint), ratio(ref->rss, row.rss));
-    if (row.label == o.bare) {
-      bare = &row;
-      continue;
-    }
-    if (std::find(o.references.begin(), o.references.end(), row.label) != o.references.end()) {
-      continue;
-    }
-    if (fastestPeer == nullptr || row.paint.median < fastestPeer->paint.median) {
-      fastestPeer = &row;
-    }
-    if (lightestPeer == nullptr || row.rss.median < lightestPeer->rss.median) {
-      lightestPeer = &row;
-    }
-  }
-  // The targets, on the time to the first paint (the window is then really there) and on RSS.
-  std::printf("\ntargets (ratios of medians in this run):\n");
-  const auto verdict = [](double r, double limit) {
-    return r < 0 ? "NA" : r <= limit ? "met" : "NOT met";
+    return Summary(v);
   };
-  if (fastestPeer != nullptr) {
-    const double r = ratio(ref->paint, fastestPeer->paint);
-    std::printf("  start-up <= 0.25 x fastest peer (%s): %.2f %s\n", fastestPeer->label.c_str(), r,
-                verdict(r, 0.25));
+  std::printf(
+      "\n| ratio | map | first paint | RSS |\n|---|---|---|---|\n"
+      "(ratio of the medians; in brackets the median and range of the ratios within a round)\n");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    if (i == refIndex || !row.map.any) {
+      continue;
+    }
+    std::printf("| %s / %s | %.2f [%s] | %.2f [%s] | %.2f [%s] |\n", ref->label.c_str(),
+                row.label.c_str(), ratio(ref->map, row.map),
+                Show(perRound(i, &Run::mapMs), 1, 2).c_str(), ratio(ref->paint, row.paint),
+                Show(perRound(i, &Run::paintMs), 1, 2).c_str(), ratio(ref->rss, row.rss),
+                Show(perRound(i, &Run::rss), 1, 2).c_str());
   }
-  if (bare != nullptr) {
-    const double r = ratio(ref->paint, bare->paint);
-    std::printf("  start-up <= 1.30 x bare window (%s): %.2f %s\n", bare->label.c_str(), r,
-                verdict(r, 1.3));
+  if (!o.goals.empty()) {
+    std::printf("\ngoals (ratio of the medians in this run):\n");
   }
-  if (lightestPeer != nullptr) {
-    const double r = ratio(ref->rss, lightestPeer->rss);
-    std::printf("  RSS <= 0.35 x lightest peer (%s): %.2f %s\n", lightestPeer->label.c_str(), r,
-                verdict(r, 0.35));
-  }
-  if (bare != nullptr) {
-    const double r = ratio(ref->rss, bare->rss);
-    std::printf("  RSS <= 1.25 x bare window (%s): %.2f %s\n", bare->label.c_str(), r,
-                verdict(r, 1.25));
+  for (const Goal& g : o.goals) {
+    const auto other = std::find_if(rows.begin(), rows.end(),
+                                    [&](const Row& row) { return row.label == g.label; });
+    double r = -1;
+    if (other != rows.end()) {
+      r = g.metric == "map"     ? ratio(ref->map, other->map)
+          : g.metric == "paint" ? ratio(ref->paint, other->paint)
+                                : ratio(ref->rss, other->rss);
+    }
+    std::printf("  %s %s / %s <= %.2f: %.2f %s\n", g.metric.c_str(), ref->label.c_str(),
+                g.label.c_str(), g.limit, r,
+                r < 0          ? "NA"
+                : r <= g.limit ? "met"
+                               : "NOT met");
   }
   return failed ? 1 : 0;
 }
