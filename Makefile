@@ -95,10 +95,14 @@ fuzz: fuzz-build
 BENCH_DIR := build/bench
 # What the benchmarks need beyond the build: the peers, an X server and the harness's libraries.
 BENCH_PACKAGES := libbenchmark-dev libx11-dev libxdamage-dev xvfb dbus sgt-puzzles gnome-taquin
-BENCH_RUNS ?= 10
 
-# The rules' and the champions file's benchmarks, then the start-up round-robin against the
-# peers and the bare Qt window, then the real window's clock drift.
+# The rules' and the champions file's benchmarks, the real window's clock drift, then the
+# start-up round-robin twice: at the machine's own fonts against the peers and Qt's floors (a
+# bare window, and one with a label of text), and at about two thousand fonts (Noto, unpacked
+# into the build by bench/many_fonts.sh, through a private FONTCONFIG_FILE) against the floors.
+BENCH_RUNS ?= 16
+BENCH_FONTS := $(BENCH_DIR)/fonts
+STARTUP_GOALS := -g "paint/qt_text<=1.0" -g "rss/bare<=1.25" -g "rss/qt_text<=1.10"
 bench: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DFIFTEEN_BENCH=ON
@@ -107,12 +111,20 @@ bench: deps
 	@if [ -x $(BENCH_DIR)/bench/champions_bench ]; then $(BENCH_DIR)/bench/champions_bench; fi
 	@if [ -x $(BENCH_DIR)/bench/clock_drift ]; then $(BENCH_DIR)/bench/clock_drift; \
 	 else echo "clock drift: no game window yet"; fi
+	STARTUP_HARNESS=$(CURDIR)/$(BENCH_DIR)/bench/startup $(BENCH_DIR)/bench/startup_proc_test
+	@fonts=$$(bench/many_fonts.sh $(BENCH_FONTS)) || exit 1; \
+	 echo "start-up: $$(fc-list | wc -l) fonts on this machine; $$fonts with $(BENCH_FONTS)/fonts.conf"
 	@ours="" ref="-r bare"; \
 	 [ -x $(BENCH_DIR)/app/fifteen ] && ours="ours=$(CURDIR)/$(BENCH_DIR)/app/fifteen" ref="-r ours"; \
 	 [ -n "$$ours" ] || echo "start-up: no game window yet; the peers and the bare window only"; \
-	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref -b bare -q qt_text -e NO_AT_BRIDGE=1 $$ours \
-	   sgt=/usr/games/sgt-fifteen taquin=/usr/games/gnome-taquin \
-	   bare=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt "qt_text=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt --text"
+	 floors="bare=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt"; \
+	 text="qt_text=$(CURDIR)/$(BENCH_DIR)/bench/bare_qt --text"; \
+	 echo "=== start-up at the machine's own fonts ==="; \
+	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref $(STARTUP_GOALS) -e NO_AT_BRIDGE=1 \
+	   $$ours sgt=/usr/games/sgt-fifteen taquin=/usr/games/gnome-taquin "$$floors" "$$text" && \
+	 echo "=== start-up at about two thousand fonts ===" && \
+	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref $(STARTUP_GOALS) -e NO_AT_BRIDGE=1 \
+	   -e FONTCONFIG_FILE=$(CURDIR)/$(BENCH_FONTS)/fonts.conf $$ours "$$floors" "$$text"
 
 # The long soaks: a million events over the logic, a hundred thousand on the real windows and
 # five thousand killed saves of each way (`make test` runs short ones). FIFTEEN_SOAK_SEED,
