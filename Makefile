@@ -94,12 +94,13 @@ fuzz: fuzz-build
 # --- Benchmarks and the long soak ---
 BENCH_DIR := build/bench
 # What the benchmarks need beyond the build: the peers, an X server and the harness's libraries.
-BENCH_PACKAGES := libbenchmark-dev libx11-dev libxdamage-dev xvfb dbus sgt-puzzles gnome-taquin
+BENCH_PACKAGES := libbenchmark-dev libx11-dev libxdamage-dev libxtst-dev xvfb dbus sgt-puzzles gnome-taquin
 
 # The rules' and the champions file's benchmarks, the real window's clock drift, then the
 # start-up round-robin twice: at the machine's own fonts against the peers and Qt's floors (a
 # bare window, and one with a label of text), and at about two thousand fonts (Noto, unpacked
-# into the build by bench/many_fonts.sh, through a private FONTCONFIG_FILE) against the floors.
+# into the build by bench/many_fonts.sh, through a private FONTCONFIG_FILE) against the floors;
+# last the game's cost idle and in a timed game, and click-to-repaint (bench/startup/idle.cpp).
 BENCH_RUNS ?= 16
 BENCH_FONTS := $(BENCH_DIR)/fonts
 STARTUP_GOALS := -g "paint/qt_text<=1.0" -g "rss/bare<=1.25" -g "rss/qt_text<=1.10"
@@ -125,6 +126,9 @@ bench: deps
 	 echo "=== start-up at about two thousand fonts ===" && \
 	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref $(STARTUP_GOALS) -e NO_AT_BRIDGE=1 \
 	   -e FONTCONFIG_FILE=$(CURDIR)/$(BENCH_FONTS)/fonts.conf $$ours "$$floors" "$$text"
+	@if [ -x $(BENCH_DIR)/bench/idle ] && [ -x $(BENCH_DIR)/app/fifteen ]; then \
+	   echo "=== the game idle, in a timed game, and click to repaint ==="; \
+	   $(BENCH_DIR)/bench/idle -s 30 -c 200 $(CURDIR)/$(BENCH_DIR)/app/fifteen; fi
 
 # The long soaks: a million events over the logic, a hundred thousand on the real windows and
 # five thousand killed saves of each way (`make test` runs short ones). FIFTEEN_SOAK_SEED,

@@ -763,8 +763,8 @@ int main(int argc, char** argv) {
     return Summary(v);
   };
   std::printf(
-      "\n| ratio | map | first paint | RSS |\n|---|---|---|---|\n"
-      "(ratio of the medians; in brackets the median and range of the ratios within a round)\n");
+      "\nratio of the medians; in brackets the median and range of the ratios within a round:\n"
+      "\n| ratio | map | first paint | RSS |\n|---|---|---|---|\n");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (i == refIndex || !row.map.any) {
