@@ -1,8 +1,11 @@
 // The game's entry: sets the game up, shows its main window and runs the message loop until the
 // main window is closed or "Выход" is chosen.
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/launch.h"
 #include "forms/game_board.h"
@@ -13,6 +16,10 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = fifteen::Launch(argc, argv)) {
     return *status;
   }
+  // fontconfig reads its configuration and its font caches on a helper thread while the toolkit
+  // starts; the first text then waits only for what is left of that. Its start is safe from two
+  // threads at once.
+  std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
   const std::unique_ptr<fifteen::Forms> forms = fifteen::SetUpGame();
   forms->Form1().show();
