@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "forms/fonts.h"
+
 namespace fifteen {
 
 // The player leaves these windows only through their own buttons.
@@ -70,10 +72,10 @@ inline void PutCaptionInFrameLine(QGroupBox& frame, int captionDrop) {
           .arg(captionDrop));
 }
 
-// A font by its Windows name and character height in pixels; fonts.h maps the name to one
-// installed with the game.
+// A font by its Windows name and character height in pixels, asked for by the installed family
+// that fonts.h maps the name to.
 inline QFont PixelFont(const char* family, int pixels, bool bold = false) {
-  QFont font(QString::fromLatin1(family));
+  QFont font(InstalledFamily(family));
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;
