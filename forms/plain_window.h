@@ -64,13 +64,8 @@ inline void Place(QWidget* control, const char* name, int left, int top, int wid
 
 // The frame's caption sits in its top line (the default style puts it above the line), so the
 // controls below the caption lie inside the frame. `captionDrop` is how far the line lies below
-// the top of the caption, half the caption's height.
-inline void PutCaptionInFrameLine(QGroupBox& frame, int captionDrop) {
-  frame.setStyleSheet(
-      QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
-                     "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }")
-          .arg(captionDrop));
-}
+// the top of the caption, half the caption's height. Drawn by the frame itself (frame_caption.cpp).
+void PutCaptionInFrameLine(QGroupBox& frame, int captionDrop);
 
 // A font by its Windows name and character height in pixels, asked for by the installed family
 // that fonts.h maps the name to.

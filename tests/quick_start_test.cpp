@@ -64,5 +64,54 @@ TEST(QuickStart, FontsAreAskedForByTheFamiliesTheirNamesStoodFor) {
   }
 }
 
+// The frames of the three windows that have one, each beside the same frame drawn by the style
+// sheet that drew it before, pixel for pixel, with a line of text inside.
+TEST(QuickStart, FrameCaptionsAreDrawnAsTheStyleSheetDrewThem) {
+  struct Case {
+    const char* caption;
+    int width;
+    int height;
+    int captionDrop;
+    int pixels;
+  };
+  const Case cases[] = {
+      {"Контроль времени", 297, 65, 7, 13},
+      {"Настройки времени", 153, 105, 6, 11},
+      {"Что теперь делать?", 193, 65, 6, 11},
+      {"", 100, 40, 6, 11},
+  };
+  const auto draw = [](const Case& c, bool styleSheet) {
+    QWidget window;
+    window.setFixedSize(c.width + 16, c.height + 16);
+    QPalette face = window.palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    window.setPalette(face);
+    window.setAutoFillBackground(true);
+    auto* frame = new QGroupBox(QString::fromUtf8(c.caption), &window);
+    frame->setGeometry(8, 8, c.width, c.height);
+    frame->setFont(PixelFont("MS Sans Serif", c.pixels, true));
+    auto* inside = new QLabel(QStringLiteral("4 секунды"), frame);
+    inside->setGeometry(8, c.height - 24, c.width - 16, 16);
+    if (styleSheet) {
+      frame->setStyleSheet(
+          QStringLiteral(
+              "QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
+              "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; }")
+              .arg(c.captionDrop));
+    } else {
+      PutCaptionInFrameLine(*frame, c.captionDrop);
+    }
+    window.show();
+    return Picture(window);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    const QImage before = draw(c, true);
+    const QImage now = draw(c, false);
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_TRUE(now == before) << "the frame is drawn differently";
+  }
+}
+
 }  // namespace
 }  // namespace fifteen
