@@ -21,9 +21,9 @@
 #include "forms/plain_window.h"
 #include "forms/qt_texts.h"
 #include "forms/set_up.h"
+#include "forms/start_up_pictures.h"
 #include "forms/top.h"
 #include "forms/win_dialog.h"
-#include "forms/window_icons.h"
 
 namespace fifteen {
 
@@ -76,7 +76,10 @@ Forms::~Forms() = default;
 TForm1& Forms::Form1() {
   if (form1_ == nullptr) {
     form1_ = std::make_unique<TForm1>(*this);
-    firstPaintWatch_ = std::make_unique<FirstPaintWatch>(*form1_, [this] { MakeHiddenForms(); });
+    firstPaintWatch_ = std::make_unique<FirstPaintWatch>(*form1_, [this] {
+      SetStartUpPictures(*form1_->menuBar());
+      MakeHiddenForms();
+    });
   }
   return *form1_;
 }
@@ -138,7 +141,7 @@ QWidget* Forms::Find(FormId id) {
 
 std::unique_ptr<Forms> SetUpGame() {
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(ApplicationIcon());
+  DeferStartUpPictures();
   // The launcher's id: Wayland's app id, by which the desktop finds the game's launcher and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(FIFTEEN_APP_ID));
   InstallFontSubstitutes();

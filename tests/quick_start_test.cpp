@@ -113,5 +113,85 @@ TEST(QuickStart, FrameCaptionsAreDrawnAsTheStyleSheetDrewThem) {
   }
 }
 
+// The main window as the game opens it: its menu bar's overflow button has no arrow until the
+// board has been painted once, then the one the style gives; the application's icon is decoded
+// only as the first window without an icon of its own opens. Under the start-up style every
+// window is drawn as under the style it stands in for.
+class StartUpPictures : public ::testing::Test {
+ protected:
+  StartUpPictures() {
+    QApplication::setWindowIcon(QIcon());
+    DeferStartUpPictures();  // armed again: the application has no icon
+  }
+  ~StartUpPictures() override { QApplication::setWindowIcon(QIcon()); }
+
+  static QToolButton* Overflow(TForm1& form1) {
+    return form1.menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"),
+                                                    Qt::FindDirectChildrenOnly);
+  }
+
+  const testing::TempDir dir_ = testing::TempDir::AsWorkingDirectory();
+};
+
+TEST_F(StartUpPictures, TheOverflowArrowComesAfterTheFirstPaint) {
+  const std::unique_ptr<Forms> forms = SetUpGame();
+  TForm1& form1 = forms->Form1();
+  QToolButton* overflow = Overflow(form1);
+  ASSERT_NE(overflow, nullptr);
+  EXPECT_TRUE(overflow->icon().isNull());
+  form1.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !overflow->icon().isNull(); }));
+  const QIcon arrow = QApplication::style()->standardIcon(
+      QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, form1.menuBar());
+  ASSERT_FALSE(arrow.isNull());
+  EXPECT_TRUE(overflow->icon().pixmap(16).toImage() == arrow.pixmap(16).toImage());
+  // A menu bar built later gets its arrow at once.
+  QMenuBar later;
+  QToolButton* laterOverflow =
+      later.findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+  ASSERT_NE(laterOverflow, nullptr);
+  EXPECT_FALSE(laterOverflow->icon().isNull());
+}
+
+TEST_F(StartUpPictures, TheApplicationsIconWaitsForTheFirstWindowThatShowsIt) {
+  const std::unique_ptr<Forms> forms = SetUpGame();
+  forms->Form1().show();
+  OpenIfHidden(&forms->Form4());  // both have icons of their own
+  QTest::qWait(20);
+  EXPECT_TRUE(QApplication::windowIcon().isNull());
+  forms->Form4().hide();
+  OpenIfHidden(&forms->Form2());
+  const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(48, 48)));
+  EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+  EXPECT_EQ(forms->Form2().windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
+
+TEST_F(StartUpPictures, EveryWindowIsDrawnAsUnderTheStyleTheStartUpStyleStandsFor) {
+  auto* startUp = dynamic_cast<QProxyStyle*>(QApplication::style());
+  ASSERT_NE(startUp, nullptr) << "the game set up no start-up style";
+  const QString name = startUp->baseStyle()->name();
+  const auto pictures = [] {
+    const auto forms = std::make_unique<Forms>();
+    std::vector<QImage> all;
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&forms->Form1(), &forms->Form4(), &forms->Form2(),
+                                         &forms->Form6(), &forms->Form5(), &forms->Form3()}) {
+      window->show();
+      all.push_back(Picture(*window));
+    }
+    return all;
+  };
+  const std::vector<QImage> now = pictures();
+  QApplication::setStyle(QStyleFactory::create(name));
+  const std::vector<QImage> plain = pictures();
+  DeferStartUpPictures();  // the game's style again, for the tests that follow
+  ASSERT_EQ(now.size(), plain.size());
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(now[i] == plain[i]) << "the start-up style draws differently";
+  }
+}
+
 }  // namespace
 }  // namespace fifteen
