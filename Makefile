@@ -100,7 +100,8 @@ BENCH_PACKAGES := libbenchmark-dev libx11-dev libxdamage-dev libxtst-dev xvfb db
 # start-up round-robin twice: at the machine's own fonts against the peers and Qt's floors (a
 # bare window, and one with a label of text), and at about two thousand fonts (Noto, unpacked
 # into the build by bench/many_fonts.sh, through a private FONTCONFIG_FILE) against the floors;
-# last the game's cost idle and in a timed game, and click-to-repaint (bench/startup/idle.cpp).
+# then the first opening of each hidden window (bench/first_open.cpp, offscreen), last the
+# game's cost idle and in a timed game, and click-to-repaint (bench/startup/idle.cpp).
 BENCH_RUNS ?= 16
 BENCH_FONTS := $(BENCH_DIR)/fonts
 STARTUP_GOALS := -g "paint/qt_text<=1.0" -g "rss/bare<=1.25" -g "rss/qt_text<=1.10"
@@ -126,6 +127,9 @@ bench: deps
 	 echo "=== start-up at about two thousand fonts ===" && \
 	 $(BENCH_DIR)/bench/startup -n $(BENCH_RUNS) -k $$ref $(STARTUP_GOALS) -e NO_AT_BRIDGE=1 \
 	   -e FONTCONFIG_FILE=$(CURDIR)/$(BENCH_FONTS)/fonts.conf $$ours "$$floors" "$$text"
+	@if [ -x $(BENCH_DIR)/bench/first_open ]; then \
+	   echo "=== the first opening of each hidden window, building included ==="; \
+	   QT_QPA_PLATFORM=offscreen $(BENCH_DIR)/bench/first_open 15; fi
 	@if [ -x $(BENCH_DIR)/bench/idle ] && [ -x $(BENCH_DIR)/app/fifteen ]; then \
 	   echo "=== the game idle, in a timed game, and click to repaint ==="; \
 	   $(BENCH_DIR)/bench/idle -s 30 -c 200 $(CURDIR)/$(BENCH_DIR)/app/fifteen; fi
