@@ -228,6 +228,10 @@ void TForm1::CreateControls() {
   Label5->setFont(PixelFont("System", 13, true));
   Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   SetTextColor(*Label5, Qt::blue);
+  // The clock line and the bar change every tick. Each fills its own background, the window's
+  // face that lies behind it anyway, so that a tick repaints them alone and not the group and
+  // the window under them.
+  Label5->setAutoFillBackground(true);
 
   // The bar lies on the window over the group, not inside it.
   ProgressBar1 = new QProgressBar(clientArea_);
@@ -237,6 +241,7 @@ void TForm1::CreateControls() {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setAccessibleName(QStringLiteral("Прошедшее время"));
   ProgressBar1->setEnabled(false);
+  ProgressBar1->setAutoFillBackground(true);
   ProgressBar1->hide();
   ProgressBar1->raise();
 
