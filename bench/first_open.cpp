@@ -137,15 +137,15 @@ int main(int argc, char** argv) {
          fifteen::OpenIfHidden(&forms.Form5());
          return forms.Form5();
        }},
-      {"clear confirmation",
-       [](Forms& forms) { forms.Form1().N10->trigger(); },
+      {"clear confirmation", [](Forms& forms) { forms.Form1().N10->trigger(); },
        [](Forms& forms) -> QWidget& {
          forms.Form2().Button2->click();
          return forms.Form3();
        }},
   };
-  std::printf("# first_open: %d fresh processes per opening, on %s; command to first paint\n",
-              runs, qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "the X display");
+  std::printf("# first_open: %d fresh processes per opening, platform %s; command to first paint\n",
+              runs,
+              qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).toUtf8().constData());
   bool allUnder = true;
   for (const Opening& opening : openings) {
     std::vector<double> ms;
