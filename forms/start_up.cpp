@@ -76,56 +76,94 @@ Forms::~Forms() = default;
 TForm1& Forms::Form1() {
   if (form1_ == nullptr) {
     form1_ = std::make_unique<TForm1>(*this);
-    firstPaintWatch_ = std::make_unique<FirstPaintWatch>(*form1_, [this] {
-      SetStartUpPictures(*form1_->menuBar());
-      MakeHiddenForms();
-    });
+    firstPaintWatch_ = std::make_unique<FirstPaintWatch>(
+        *form1_, [this] { SetStartUpPictures(*form1_->menuBar()); });
   }
   return *form1_;
 }
 
-void Forms::MakeHiddenForms() {
+void Forms::BuildUpTo(FormId id) {
+  TForm1& main = Form1();
   // A window asking for another while it is being built does not start the building again.
-  if (form4_ != nullptr || building_) {
+  if (building_) {
     return;
   }
   building_ = true;
-  TForm1& main = Form1();
-  form4_ = std::make_unique<TForm4>(main.GameLogic());
-  form2_ = std::make_unique<TForm2>(main.ChampionTable(), *this);
-  form6_ = std::make_unique<TForm6>(main.ChampionTable(), main, *this);
-  form5_ = std::make_unique<TForm5>(*this);
-  form3_ = std::make_unique<TForm3>(main.ChampionTable(), *form2_);
-  for (QWidget* window : {static_cast<QWidget*>(form4_.get()), static_cast<QWidget*>(form2_.get()),
-                          static_cast<QWidget*>(form6_.get()), static_cast<QWidget*>(form5_.get()),
-                          static_cast<QWidget*>(form3_.get())}) {
-    BelongTo(*window, main);
+  // In their order; each needs at most those before it.
+  const FormId order[] = {FormId::Form4, FormId::Form2, FormId::Form6, FormId::Form5,
+                          FormId::Form3};
+  for (const FormId next : order) {
+    if (Built(next) == nullptr) {
+      switch (next) {
+        case FormId::Form4:
+          form4_ = std::make_unique<TForm4>(main.GameLogic());
+          break;
+        case FormId::Form2:
+          form2_ = std::make_unique<TForm2>(main.ChampionTable(), *this);
+          break;
+        case FormId::Form6:
+          form6_ = std::make_unique<TForm6>(main.ChampionTable(), main, *this);
+          break;
+        case FormId::Form5:
+          form5_ = std::make_unique<TForm5>(*this);
+          break;
+        case FormId::Form3:
+          form3_ = std::make_unique<TForm3>(main.ChampionTable(), *form2_);
+          break;
+        case FormId::Form1:
+          break;
+      }
+      QWidget& window = *Built(next);
+      // It keeps the application's icon as its own when it comes to belong to the main window:
+      // the icon must be there by then.
+      if (!window.testAttribute(Qt::WA_SetWindowIcon)) {
+        SetApplicationIcon();
+      }
+      BelongTo(window, main);
+    }
+    if (next == id) {
+      break;
+    }
   }
   building_ = false;
 }
 
+QWidget* Forms::Built(FormId id) const {
+  QWidget* const byName[] = {form1_.get(), form2_.get(), form3_.get(),
+                             form4_.get(), form5_.get(), form6_.get()};
+  return byName[static_cast<std::size_t>(id)];
+}
+
+bool Forms::IsBuilt(FormId id) const {
+  return Built(id) != nullptr;
+}
+
+void Forms::MakeHiddenForms() {
+  BuildUpTo(FormId::Form3);
+}
+
 TForm2& Forms::Form2() {
-  MakeHiddenForms();
+  BuildUpTo(FormId::Form2);
   return *form2_;
 }
 
 TForm3& Forms::Form3() {
-  MakeHiddenForms();
+  BuildUpTo(FormId::Form3);
   return *form3_;
 }
 
 TForm4& Forms::Form4() {
-  MakeHiddenForms();
+  BuildUpTo(FormId::Form4);
   return *form4_;
 }
 
 TForm5& Forms::Form5() {
-  MakeHiddenForms();
+  BuildUpTo(FormId::Form5);
   return *form5_;
 }
 
 TForm6& Forms::Form6() {
-  MakeHiddenForms();
+  BuildUpTo(FormId::Form6);
   return *form6_;
 }
 
@@ -133,10 +171,8 @@ QWidget* Forms::Find(FormId id) {
   if (id == FormId::Form1) {
     return &Form1();
   }
-  MakeHiddenForms();
-  QWidget* const byName[] = {form1_.get(), form2_.get(), form3_.get(),
-                             form4_.get(), form5_.get(), form6_.get()};
-  return byName[static_cast<std::size_t>(id)];
+  BuildUpTo(id);
+  return Built(id);
 }
 
 std::unique_ptr<Forms> SetUpGame() {

@@ -18,9 +18,10 @@ class TForm5;
 class TForm6;
 
 // The six windows of the game, each built once and kept until the game ends. The main window
-// comes first; the five hidden ones follow just after the board is first painted, so the player
-// sees the game sooner, or as soon as one of them is asked for, whichever comes first. Either
-// way they are built in their order: Form4, Form2, Form6, Form5, Form3.
+// comes first; each hidden one is built only when it is first asked for, so that the player sees
+// the game sooner and a game that never needs a window never holds it. They are built in their
+// order all the same, Form4, Form2, Form6, Form5, Form3: asking for one builds those before it
+// that are not built yet.
 class Forms final : public FormFinder {
  public:
   Forms();
@@ -30,7 +31,7 @@ class Forms final : public FormFinder {
 
   // The main window, built on the first call.
   TForm1& Form1();
-  // Each builds the hidden windows first if they are not built yet.
+  // Each builds its window, and the hidden ones before it, if they are not built yet.
   TForm2& Form2();
   TForm3& Form3();
   TForm4& Form4();
@@ -39,6 +40,9 @@ class Forms final : public FormFinder {
 
   // Null only for a hidden window asked for by one still being built.
   QWidget* Find(FormId id) override;
+
+  // Whether the window is built yet.
+  bool IsBuilt(FormId id) const;
 
   // Builds the five hidden windows, after the main window, if they are not built yet.
   void MakeHiddenForms();
@@ -51,7 +55,11 @@ class Forms final : public FormFinder {
   std::unique_ptr<TForm6> form6_;
   std::unique_ptr<TForm5> form5_;
   std::unique_ptr<TForm3> form3_;
-  // Last, so that it goes first and builds nothing while the windows go.
+  // Builds the main window, then the hidden ones up to `id` in their order.
+  void BuildUpTo(FormId id);
+  QWidget* Built(FormId id) const;
+
+  // Last, so that it goes first and does nothing while the windows go.
   std::unique_ptr<QObject> firstPaintWatch_;
   bool building_ = false;
 };

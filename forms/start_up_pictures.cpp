@@ -48,6 +48,13 @@ class IconOnFirstUse : public QObject {
     }
   }
 
+  void Disarm() {
+    if (armed_) {
+      armed_ = false;
+      QApplication::instance()->removeEventFilter(this);
+    }
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show || !watched->isWidgetType()) {
@@ -59,11 +66,7 @@ class IconOnFirstUse : public QObject {
         (type != Qt::Window && type != Qt::Dialog)) {
       return false;  // a menu, a list or a tip, or a window with an icon of its own
     }
-    QApplication::instance()->removeEventFilter(this);
-    armed_ = false;
-    if (QApplication::windowIcon().isNull()) {
-      QApplication::setWindowIcon(ApplicationIcon());
-    }
+    SetApplicationIcon();
     return false;
   }
 
@@ -88,6 +91,15 @@ void DeferStartUpPictures() {
       iconWatch = new IconOnFirstUse(QApplication::instance());
     }
     iconWatch->Arm();
+  }
+}
+
+void SetApplicationIcon() {
+  if (iconWatch != nullptr) {
+    iconWatch->Disarm();
+  }
+  if (QApplication::windowIcon().isNull()) {
+    QApplication::setWindowIcon(ApplicationIcon());
   }
 }
 

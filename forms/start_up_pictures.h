@@ -15,6 +15,9 @@ namespace fifteen {
 // application has none.
 void DeferStartUpPictures();
 
+// The application's icon now, if it has none yet: for a window about to take it as its own.
+void SetApplicationIcon();
+
 // After the main window's first paint: its menu bar's overflow button gets the arrow the toolkit
 // would have given it, and the style gives it to any later menu bar.
 void SetStartUpPictures(QMenuBar& menuBar);

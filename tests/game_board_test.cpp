@@ -647,33 +647,82 @@ class BuildLog : public QObject {
 using Names = std::vector<std::string>;
 const Names kAllInOrder = {"Form1", "Form4", "Form2", "Form6", "Form5", "Form3"};
 
-TEST(StartUp, TheHiddenWindowsAreBuiltInTheirOrderRightAfterTheBoardIsFirstPainted) {
+TEST(StartUp, TheHiddenWindowsWaitUntilTheyAreNeeded) {
   const TempDir dir = TempDir::AsWorkingDirectory();
   BuildLog log;
   const std::unique_ptr<Forms> forms = SetUpGame();
   EXPECT_TRUE(log.names.empty()) << "no window before main() asks for one";
   TForm1& main = forms->Form1();
   main.show();
-  EXPECT_EQ(log.names, Names{"Form1"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return log.names.size() == kAllInOrder.size(); }));
-  EXPECT_EQ(log.names, kAllInOrder);
-  EXPECT_FALSE(forms->Form2().isVisible()) << "built hidden";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   main.update();
   QTest::qWait(50);
-  EXPECT_EQ(log.names, kAllInOrder) << "built once";
+  EXPECT_EQ(log.names, Names{"Form1"}) << "the first paint builds no other window";
+  for (const FormId id :
+       {FormId::Form4, FormId::Form2, FormId::Form6, FormId::Form5, FormId::Form3}) {
+    EXPECT_FALSE(forms->IsBuilt(id));
+  }
 }
 
-TEST(StartUp, ACommandBeforeTheFirstPaintBuildsTheHiddenWindowsThenAndThere) {
+// Whatever asks for a window first builds it, and before it those of the windows before it in
+// the game's order that are not built yet; a window is built once.
+TEST(StartUp, EachWindowIsBuiltWhenFirstAskedForAfterThoseBeforeIt) {
+  struct Step {
+    const char* command;
+    Names builtSoFar;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"settings first",
+       {{"Время игры", {"Form1", "Form4"}},
+        {"Время игры", {"Form1", "Form4"}},
+        {"Чемпионы", {"Form1", "Form4", "Form2"}},
+        {"Очистить список", kAllInOrder}}},
+      {"champions first",
+       {{"Чемпионы", {"Form1", "Form4", "Form2"}}, {"Время игры", {"Form1", "Form4", "Form2"}}}},
+      {"a champion's name first",
+       {{"Button17", {"Form1", "Form4", "Form2", "Form6"}},
+        {"Чемпионы", {"Form1", "Form4", "Form2", "Form6"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir = TempDir::AsWorkingDirectory();
+    BuildLog log;
+    const std::unique_ptr<Forms> forms = SetUpGame();
+    TForm1& main = forms->Form1();
+    main.show();
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.command);
+      const std::string command = step.command;
+      if (command == "Время игры") {
+        main.N8->trigger();
+      } else if (command == "Чемпионы") {
+        main.N10->trigger();
+      } else if (command == "Очистить список") {
+        forms->Form2().Button2->click();
+      } else {
+        main.SetButton17Enabled(true);
+        main.ClickButton17();
+      }
+      EXPECT_EQ(log.names, step.builtSoFar);
+    }
+  }
+}
+
+TEST(StartUp, ACommandBeforeTheFirstPaintBuildsItsWindowThenAndThere) {
   const TempDir dir = TempDir::AsWorkingDirectory();
   BuildLog log;
   const std::unique_ptr<Forms> forms = SetUpGame();
   TForm1& main = forms->Form1();
   main.N10->trigger();  // "Чемпионы"
-  EXPECT_EQ(log.names, kAllInOrder);
+  EXPECT_EQ(log.names, (Names{"Form1", "Form4", "Form2"}));
   EXPECT_TRUE(forms->Form2().isVisible());
   main.show();
   QTest::qWait(50);
-  EXPECT_EQ(log.names, kAllInOrder) << "the first paint builds nothing more";
+  EXPECT_EQ(log.names, (Names{"Form1", "Form4", "Form2"})) << "the first paint builds nothing more";
 }
 
 TEST(StartUp, TheGameRunsOnWhenItsLastOpenWindowCloses) {
