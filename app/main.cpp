@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
     return *status;
   }
   // fontconfig reads its configuration and its font caches on a helper thread while the toolkit
-  // starts; the first text then waits only for what is left of that. Its start is safe from two
-  // threads at once.
+  // starts. The first text waits for it rather than starting fontconfig a second time beside it.
   std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
+  fontconfig.join();
   const std::unique_ptr<fifteen::Forms> forms = fifteen::SetUpGame();
   forms->Form1().show();
   return QApplication::exec();
