@@ -18,7 +18,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -34,9 +33,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/startup/child.h"
 #include "bench/startup/proc.h"
 
 namespace {
@@ -45,80 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 double MsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& dir, const std::string& log, int keepFd = -1) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) {
-    return pid;
-  }
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) {
-    _exit(127);
-  }
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != keepFd) {
-      close(fd);
-    }
-  }
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    _exit(127);
-  }
-  std::vector<char*> args;
-  for (const auto& a : argv) {
-    args.push_back(const_cast<char*>(a.c_str()));
-  }
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) {
-    envp.push_back(const_cast<char*>(e.c_str()));
-  }
-  envp.push_back(nullptr);
-  execvpe(args[0], args.data(), envp.data());
-  _exit(127);
-}
-
-std::optional<std::string> ReadLine(int fd, int ms) {
-  std::string line;
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) {
-      continue;
-    }
-    char buf[256];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) {
-      break;
-    }
-    line.append(buf, static_cast<std::size_t>(n));
-    if (const auto nl = line.find('\n'); nl != std::string::npos) {
-      return line.substr(0, nl);
-    }
-  }
-  return std::nullopt;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
-    return;
-  }
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 40; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) {
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 // CPU time (ns) and context switches of all threads of a process, as far as they still exist.
@@ -181,22 +106,22 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session() {
-    Stop(app_);
+    startup::Stop(app_);
     for (const pid_t k : startup::ChildrenOf(getpid())) {
       if (k != bus_ && k != xvfb_) {
-        Stop(k);
+        startup::Stop(k);
       }
     }
-    Stop(bus_);
+    startup::Stop(bus_);
     for (const pid_t k : startup::ChildrenOf(getpid())) {
       if (k != xvfb_) {
-        Stop(k);
+        startup::Stop(k);
       }
     }
     if (d_ != nullptr) {
       XCloseDisplay(d_);
     }
-    Stop(xvfb_);
+    startup::Stop(xvfb_);
     std::error_code ignored;
     std::filesystem::remove_all(work_, ignored);
   }
@@ -216,11 +141,11 @@ class Session {
     env.push_back("HOME=" + work_ + "/home");
     env.push_back("XDG_RUNTIME_DIR=" + work_ + "/runtime");
     env.push_back("NO_AT_BRIDGE=1");
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", "-noreset"},
-                  env, "", work_ + "/xvfb.log", fds[1]);
+    xvfb_ = startup::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                            "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                           env, "", work_ + "/xvfb.log", fds[1]);
     close(fds[1]);
-    const auto number = ReadLine(fds[0], 10000);
+    const auto number = startup::ReadLine(fds[0], 10000);
     close(fds[0]);
     if (!number) {
       return Fail("xvfb_failed");
@@ -235,11 +160,11 @@ class Session {
     if (pipe(fds) != 0) {
       return Fail("pipe");
     }
-    bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                  "--print-address=" + std::to_string(fds[1])},
-                 env, "", work_ + "/dbus.log", fds[1]);
+    bus_ = startup::Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                           "--print-address=" + std::to_string(fds[1])},
+                          env, "", work_ + "/dbus.log", fds[1]);
     close(fds[1]);
-    const auto address = ReadLine(fds[0], 5000);
+    const auto address = startup::ReadLine(fds[0], 5000);
     close(fds[0]);
     if (!address) {
       return Fail("dbus_failed");
@@ -256,7 +181,7 @@ class Session {
     XSelectInput(d_, root_, SubstructureNotifyMask);
     XDamageCreate(d_, root_, XDamageReportRawRectangles);
     XSync(d_, False);
-    app_ = Spawn(argv, env, work_ + "/cwd", work_ + "/app.log");
+    app_ = startup::Spawn(argv, env, work_ + "/cwd", work_ + "/app.log");
     window_ = WaitForWindow(20000);
     if (window_.id == 0) {
       return Fail("no_window");

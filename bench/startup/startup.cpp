@@ -24,7 +24,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -48,34 +47,22 @@
 #include <thread>
 #include <vector>
 
+#include "bench/startup/child.h"
 #include "bench/startup/proc.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Set by SIGINT, SIGTERM or SIGHUP: the run in progress stops what it started, and the harness
-// ends.
-volatile std::sig_atomic_t interrupted = 0;
-
+// SIGINT, SIGTERM or SIGHUP: the run in progress stops what it started, and the harness ends.
 void OnInterrupt(int) {
-  interrupted = 1;
-}
-
-struct Interrupted : std::runtime_error {
-  Interrupted() : std::runtime_error("interrupted") {}
-};
-
-void CheckInterrupt() {
-  if (interrupted != 0) {
-    throw Interrupted();
-  }
+  startup::interrupted = 1;
 }
 
 // Sleeps in short steps, so that an interruption is seen at once.
 void SleepUntil(Clock::time_point until) {
   while (Clock::now() < until) {
-    CheckInterrupt();
+    startup::CheckInterrupt();
     std::this_thread::sleep_for(
         std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
   }
@@ -209,93 +196,8 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// A child process, spawned with its own environment; stdout and stderr go to `log`.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& dir, const std::string& log, int keepFd = -1) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) {
-    return pid;
-  }
-  // Nothing outlives the harness: should it die without stopping its children, they are told.
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    signal(sig, SIG_DFL);
-  }
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) {
-    _exit(127);
-  }
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != keepFd) {
-      close(fd);
-    }
-  }
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    _exit(127);
-  }
-  std::vector<char*> args;
-  for (const auto& a : argv) {
-    args.push_back(const_cast<char*>(a.c_str()));
-  }
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) {
-    envp.push_back(const_cast<char*>(e.c_str()));
-  }
-  envp.push_back(nullptr);
-  execvpe(args[0], args.data(), envp.data());
-  _exit(127);
-}
-
-// Reads the first line a child writes into a pipe, waiting at most `ms`.
-std::optional<std::string> ReadLine(int fd, int ms) {
-  std::string line;
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    CheckInterrupt();
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) {
-      continue;
-    }
-    char buf[256];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) {
-      break;
-    }
-    line.append(buf, static_cast<std::size_t>(n));
-    if (const auto nl = line.find('\n'); nl != std::string::npos) {
-      return line.substr(0, nl);
-    }
-  }
-  return std::nullopt;
-}
-
 bool Alive(pid_t pid) {
   return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
-}
-
-// TERM, up to two seconds of grace, then KILL; reaps it.
-void Stop(pid_t pid) {
-  if (pid <= 0) {
-    return;
-  }
-  if (waitpid(pid, nullptr, WNOHANG) != 0) {
-    return;
-  }
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 40; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) {
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 std::string ProcName(pid_t pid) {
@@ -422,22 +324,22 @@ class Harness {
     RunProcesses& operator=(const RunProcesses&) = delete;
     ~RunProcesses() { StopAll(); }
     void StopAll() {
-      Stop(app);
+      startup::Stop(app);
       for (pid_t k : OwnChildren()) {
         if (k != bus && k != xvfb) {
-          Stop(k);
+          startup::Stop(k);
         }
       }
-      Stop(bus);
+      startup::Stop(bus);
       for (pid_t k : OwnChildren()) {
         if (k != xvfb) {
-          Stop(k);
+          startup::Stop(k);
         }
       }
       if (display != nullptr) {
         XCloseDisplay(display);
       }
-      Stop(xvfb);
+      startup::Stop(xvfb);
       app = bus = xvfb = 0;
       display = nullptr;
     }
@@ -451,11 +353,12 @@ class Harness {
       r.error = "pipe";
       return;
     }
-    const pid_t xvfb = procs.xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                           "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                                          BaseEnv(), "", log + ".xvfb", fds[1]);
+    const pid_t xvfb = procs.xvfb =
+        startup::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                        "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                       BaseEnv(), "", log + ".xvfb", fds[1]);
     close(fds[1]);
-    const auto number = ReadLine(fds[0], 10000);
+    const auto number = startup::ReadLine(fds[0], 10000);
     close(fds[0]);
     if (!number) {
       r.error = "xvfb_failed";
@@ -477,11 +380,11 @@ class Harness {
       r.error = "pipe";
       return;
     }
-    procs.bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                       "--print-address=" + std::to_string(busFds[1])},
-                      env, "", log + ".dbus", busFds[1]);
+    procs.bus = startup::Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                "--print-address=" + std::to_string(busFds[1])},
+                               env, "", log + ".dbus", busFds[1]);
     close(busFds[1]);
-    const auto address = ReadLine(busFds[0], 5000);
+    const auto address = startup::ReadLine(busFds[0], 5000);
     close(busFds[0]);
     if (!address) {
       r.error = "dbus_failed";
@@ -508,7 +411,7 @@ class Harness {
 
     // 4. Spawn it.
     const auto t0 = Clock::now();
-    const pid_t app = procs.app = Spawn(p.argv, env, work_ + "/cwd", log + ".app");
+    const pid_t app = procs.app = startup::Spawn(p.argv, env, work_ + "/cwd", log + ".app");
 
     // 5. Wait for the map, then for the first drawing inside the window.
     Window mapped = 0;
@@ -546,7 +449,7 @@ class Harness {
           }
         }
       }
-      CheckInterrupt();
+      startup::CheckInterrupt();
       const auto now = Clock::now();
       if (mapped == 0 && (now >= mapDeadline || !Alive(app))) {
         r.error = Alive(app) ? "timeout" : "exited";
@@ -672,7 +575,7 @@ int main(int argc, char** argv) {
       const std::string tag =
           round < 1 ? "warm" + std::to_string(round + o.warmup) : std::to_string(round);
       Run r = harness.Once(p, tag);
-      if (interrupted != 0) {
+      if (startup::interrupted != 0) {
         std::fprintf(stderr, "startup: interrupted; everything it started is stopped\n");
         return 130;
       }
