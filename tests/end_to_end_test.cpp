@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/board_text.h"
+#include "fixtures/champions_files.h"
 #include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
 

@@ -24,6 +24,7 @@
 
 #include "champions/champions.h"
 #include "champions/store.h"
+#include "fixtures/champions_files.h"
 #include "fixtures/form_table.h"
 #include "fixtures/recording_window.h"
 #include "fixtures/temp_dir.h"
