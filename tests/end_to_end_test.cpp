@@ -38,7 +38,12 @@ constexpr char kOneMoveFromSolved[] = " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 /
 std::string FullTable() {
   std::string file;
   for (int place = 1; place <= 10; ++place) {
-    file += "P" + std::to_string(place) + "\r\n00:" + std::to_string(30 + place) + "\r\n";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the chain of + in Release.
+    file += "P";
+    file += std::to_string(place);
+    file += "\r\n00:";
+    file += std::to_string(30 + place);
+    file += "\r\n";
   }
   return file;
 }
