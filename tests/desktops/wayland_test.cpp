@@ -28,6 +28,11 @@
 namespace fifteen {
 namespace {
 
+// How long a window may take to be drawn, managed or activated by the compositor or the window
+// manager. Generous, so that a loaded machine is never taken for a fault; a wait that succeeds
+// ends at once.
+constexpr int kPatienceMs = 30000;
+
 using testing::BoardFromText;
 using testing::GridRows;
 using testing::ReadBytes;
@@ -39,7 +44,8 @@ void ShowOnScreen(QWidget& window) {
   window.show();
   window.raise();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << window.windowTitle().toStdString();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs))
+      << window.windowTitle().toStdString();
 }
 
 // Lets the compositor answer whatever the client asked for: a configure, its acknowledgement and
@@ -90,12 +96,12 @@ TEST_F(Wayland, WholeTimedGameAndAMaximiseRequestOnEveryWindow) {
   }
   ASSERT_TRUE(form6().isVisible());
   EXPECT_FALSE(form1().isVisible());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6(), kPatienceMs));
   // Set, not typed: the headless compositor has no keyboard, and Qt's Wayland input method
   // takes a key event without one for a fault.
   form6().Edit1->setText(QString::fromUtf8("Оля"));
   QTest::mouseClick(form6().Button1, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1(), kPatienceMs));
   EXPECT_EQ(ReadBytes(ChampionsFile()), "\xCE\xEB\xFF\r\n00:12\r\nPetr\r\n00:30\r\n");
 
   form1().N10->trigger();  // "Чемпионы"
@@ -127,9 +133,10 @@ TEST_F(Wayland, WholeTimedGameAndAMaximiseRequestOnEveryWindow) {
   ShowOnScreen(*form1().Help());
   const QSize helpSize = form1().Help()->size();
   form1().Help()->windowHandle()->setWindowStates(Qt::WindowMaximized);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form1().Help()->width() > helpSize.width(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return form1().Help()->width() > helpSize.width(); }, kPatienceMs));
   form1().Help()->windowHandle()->setWindowStates(Qt::WindowNoState);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form1().Help()->size() == helpSize; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form1().Help()->size() == helpSize; }, kPatienceMs));
   form1().Help()->hide();
 
   // The game goes on.

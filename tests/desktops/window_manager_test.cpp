@@ -22,6 +22,11 @@
 namespace fifteen {
 namespace {
 
+// How long a window may take to be drawn, managed or activated by the compositor or the window
+// manager. Generous, so that a loaded machine is never taken for a fault; a wait that succeeds
+// ends at once.
+constexpr int kPatienceMs = 30000;
+
 // What a command printed on its standard output.
 std::string Shell(const std::string& command) {
   std::string out;
@@ -92,8 +97,8 @@ void ShowManaged(QWidget& window) {
   window.show();
   window.raise();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ASSERT_TRUE(QTest::qWaitFor([&window] { return Managed(window); }))
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&window] { return Managed(window); }, kPatienceMs))
       << window.objectName().toStdString() << " was never managed";
 }
 
@@ -138,9 +143,10 @@ TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
     // A click on the main window's message line: the main window takes the keyboard (it is not
     // blocked), and the small window stays in front of it.
     Click(form1(), form1().Label99->geometry().center() + form1().centralWidget()->pos());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form1(); }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return QApplication::activeWindow() == &form1(); }, kPatienceMs))
         << "the main window did not become active";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, form1()); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, form1()); }, kPatienceMs))
         << "fell behind the main window";
     window->hide();
   }
@@ -148,18 +154,20 @@ TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
 
 TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIsHidden) {
   form1().Button17Click();  // what a champion's finish does: the main window makes way
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !Managed(form1()); }));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6()));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Managed(form6()); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Managed(form1()); }, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6(), kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Managed(form6()); }, kPatienceMs));
   EXPECT_NE(Property(form6(), "WM_STATE").find("Normal"), std::string::npos)
       << Property(form6(), "WM_STATE");
-  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &form6(); }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return QApplication::activeWindow() == &form6(); }, kPatienceMs));
   EXPECT_EQ(QApplication::focusWidget(), form6().Edit1);
   EXPECT_EQ(Shell("xdotool getwindowfocus"), std::to_string(form6().winId()) + "\n");
 
   // Typed on the X server's keyboard, the name reaches the field.
   Shell("xdotool type --delay 20 Anna");
-  EXPECT_TRUE(QTest::qWaitFor([this] { return form6().Edit1->text() == QStringLiteral("Anna"); }))
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form6().Edit1->text() == QStringLiteral("Anna"); },
+                              kPatienceMs))
       << form6().Edit1->text().toStdString();
 }
 
