@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in a build directory configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (what `make package` does) packs what cmake/install.cmake installs.
-# FIFTEEN_MAINTAINER is set with the other distributor's settings in cmake/install.cmake.
+# FIFTEEN_MAINTAINER is set with the other distributor's settings in cmake/identity.cmake.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fifteen)
