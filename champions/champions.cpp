@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "champions/cp1251.h"
-#include "champions/store.h"
+#include "champions/storage.h"
 
 namespace fifteen {
 
@@ -54,10 +54,7 @@ bool InsertByRank(ChampionList& table, ChampionEntry entry) {
   return true;
 }
 
-Champions::Champions(std::filesystem::path file)
-    : Champions(std::make_unique<ChampionsStore>(std::move(file))) {}
-
-Champions::Champions(std::unique_ptr<ChampionsStore> store) : store_(std::move(store)) {}
+Champions::Champions(std::unique_ptr<ChampionsStorage> store) : store_(std::move(store)) {}
 
 Champions::~Champions() = default;
 

@@ -16,7 +16,7 @@
 
 namespace fifteen {
 
-class ChampionsStore;
+class ChampionsStorage;
 
 // What became of a result whose name was confirmed.
 enum class Recorded : std::uint8_t {
@@ -29,9 +29,10 @@ enum class Recorded : std::uint8_t {
 
 class Champions : public ResultTable {
  public:
+  // The table on the file `file` on disk (champions/file_champions.cpp).
   explicit Champions(std::filesystem::path file = "toppop.res");
-  // A table on a store of the caller's making (a test's, with its faults).
-  explicit Champions(std::unique_ptr<ChampionsStore> store);
+  // A table on a store of the caller's making (a test's with its faults, the browser's).
+  explicit Champions(std::unique_ptr<ChampionsStorage> store);
   ~Champions() override;
   Champions(const Champions&) = delete;
   Champions& operator=(const Champions&) = delete;
@@ -87,7 +88,7 @@ class Champions : public ResultTable {
  private:
   void Show(const ChampionList& entries);
 
-  std::unique_ptr<ChampionsStore> store_;
+  std::unique_ptr<ChampionsStorage> store_;
   std::array<std::string, 11> names_;  // index 1 to 10; 0 unused
   std::array<std::string, 11> times_;  // 0 the pending result, 1 to 10
   std::uint8_t count_ = 0;

@@ -13,6 +13,7 @@
 
 #include "champions/error.h"
 #include "champions/format.h"
+#include "champions/storage.h"
 
 namespace fifteen {
 
@@ -30,19 +31,19 @@ struct ChampionsFileCalls {
   static ChampionsFileCalls System();
 };
 
-class ChampionsStore {
+class ChampionsStore final : public ChampionsStorage {
  public:
   // `file` is resolved against the working directory at each access; a call left empty in
   // `calls` is the real one.
   explicit ChampionsStore(std::filesystem::path file = "toppop.res", ChampionsFileCalls calls = {});
 
-  const std::filesystem::path& File() const { return file_; }
+  const std::filesystem::path& File() const override { return file_; }
 
   // Reads the table under a shared lock. A missing file is created empty; nothing else is ever
   // written. Only a regular file is read: a named pipe, a device, a directory or a loop of
   // symbolic links is reported without being waited on or touched. Throws ChampionsError;
   // `entries` then holds the whole pairs read before the failure.
-  void Load(ChampionList& entries);
+  void Load(ChampionList& entries) override;
 
   // One change to the file as one transaction: takes the exclusive lock, reads the file again,
   // hands what is on disk now to `change`, writes what it returns and lets go of the lock.
@@ -53,7 +54,7 @@ class ChampionsStore {
   // without ever being emptied first. A kill at any moment leaves a file that reads as the old
   // table or the new one; a temporary file a kill leaves behind is removed by the next save.
   // Throws ChampionsError.
-  ChampionList Update(const std::function<ChampionList(ChampionList onDisk)>& change);
+  ChampionList Update(const std::function<ChampionList(ChampionList onDisk)>& change) override;
 
  private:
   struct Locked;

@@ -1,0 +1,28 @@
+// Where the champions table keeps its file: the table asks only for these three things, so the
+// same rules run over the file on disk and over the bytes a browser keeps.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "champions/format.h"
+
+namespace fifteen {
+
+class ChampionsStorage {
+ public:
+  virtual ~ChampionsStorage() = default;
+
+  // The file's name as the player's messages give it.
+  virtual const std::filesystem::path& File() const = 0;
+
+  // Reads the table by the file's rules. Throws ChampionsError; `entries` then holds the whole
+  // pairs read before the failure.
+  virtual void Load(ChampionList& entries) = 0;
+
+  // One change as one transaction: hands what is stored now to `change`, stores what it returns
+  // and returns it. Throws ChampionsError; nothing is stored then.
+  virtual ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) = 0;
+};
+
+}  // namespace fifteen
