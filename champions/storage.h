@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "champions/format.h"
 
@@ -23,6 +24,10 @@ class ChampionsStorage {
   // One change as one transaction: hands what is stored now to `change`, stores what it returns
   // and returns it. Throws ChampionsError; nothing is stored then.
   virtual ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) = 0;
+
+  // What the player should be told once about the store although nothing failed (UTF-8), then
+  // empty until there is something new to tell.
+  virtual std::string TakeNotice() { return {}; }
 };
 
 }  // namespace fifteen
