@@ -45,7 +45,7 @@ find_program(script_tool script)  # util-linux: runs a command on a pseudo-termi
 set(failures "")
 # name | user id | installed | sudo (none, open, password) | apt-get install's exit | terminal |
 # exit | output | the calls, in order
-set(tools_line "Missing Debian packages. As root, run: apt-get install -y --no-install-recommends b c")
+set(tools_line "Missing Debian packages. As root, run: apt-get update && apt-get install -y --no-install-recommends b c")
 set(update "apt-get update -q (DEBIAN_FRONTEND=noninteractive)")
 set(install "apt-get install -y -q --no-install-recommends b c (DEBIAN_FRONTEND=noninteractive)")
 set(queries "dpkg-query -W -f=\${Status} a^dpkg-query -W -f=\${Status} b^dpkg-query -W -f=\${Status} c")

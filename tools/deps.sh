@@ -14,7 +14,8 @@ for p in "$@"; do
 done
 [ -n "$missing" ] || exit 0
 
-install_command="apt-get install -y --no-install-recommends$missing"
+# A fresh system (a base container image) has no package lists yet: the update comes first.
+install_command="apt-get update && apt-get install -y --no-install-recommends$missing"
 cannot_install() {
   echo "Missing Debian packages. As root, run: $install_command" >&2
   exit 1
