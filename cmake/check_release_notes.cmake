@@ -64,8 +64,10 @@ if(NOT in_changelog STREQUAL news)
   fail("the changelog's releases:items are '${in_changelog}', NEWS's are '${news}'")
 endif()
 
-file(STRINGS "${METAINFO}" metainfo_lines REGEX "<release |<li>" ENCODING UTF-8)
-count_items("${metainfo_lines}" "<release version=\"([^\"]+)\"" "<li>" in_metainfo)
+# The notes are in Russian, and each item says so: a software centre shows an item without a
+# language as its default text.
+file(STRINGS "${METAINFO}" metainfo_lines REGEX "<release |<li[ >]" ENCODING UTF-8)
+count_items("${metainfo_lines}" "<release version=\"([^\"]+)\"" "<li xml:lang=\"ru\">" in_metainfo)
 if(NOT in_metainfo STREQUAL news)
   fail("the metadata's releases:items are '${in_metainfo}', NEWS's are '${news}'")
 endif()
