@@ -12,7 +12,8 @@ LOGIC_DIR := build/logic
 # (`make test`): the compilers and checkers, the test framework, the desktop files' validators,
 # the package tools (dpkg-dev and file for dpkg-shlibdeps, lintian), and the desktops the game is
 # tested on (a headless Wayland compositor, an X window manager on a virtual X server). The game
-# runs as a Wayland client where there is no X display, on qt6-wayland.
+# runs as a Wayland client where there is no X display, on qt6-wayland (which the package only
+# recommends: on X the game needs none of it).
 BUILD_PACKAGES := cmake g++ make qt6-base-dev libfontconfig-dev qt6-translations-l10n qt6-wayland \
                   fonts-liberation2 fonts-dejavu-core fonts-comfortaa
 TEST_PACKAGES := clang-format libgtest-dev libgmock-dev desktop-file-utils appstream groff-base \
@@ -180,6 +181,11 @@ package: package-deps
 	fi
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	lintian --allow-root --display-info --fail-on error,warning,info $(PACKAGE_DIR)/*.deb
+	@deb=$$(ls $(PACKAGE_DIR)/*.deb); \
+	 if dpkg-deb -f "$$deb" Depends | grep -q 'qt6-wayland'; then \
+	   echo "The package depends on qt6-wayland; on X the game needs none of it." >&2; exit 1; fi; \
+	 dpkg-deb -f "$$deb" Recommends | grep -qw 'qt6-wayland' || { \
+	   echo "The package does not recommend qt6-wayland, the game's way onto Wayland." >&2; exit 1; }
 	@echo "Package: $$(ls "$(CURDIR)"/$(PACKAGE_DIR)/*.deb)"
 
 # The package, and the same package built at the same time from a copy of the source elsewhere:

@@ -23,14 +23,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FIFTEEN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIFTEEN_HOMEPAGE_URL}")
+if(NOT FIFTEEN_HOMEPAGE_URL STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIFTEEN_HOMEPAGE_URL}")
+endif()
 # The libraries come from dpkg-shlibdeps; the fonts the windows are drawn in are no library, so
 # they are named here: forms/fonts.cpp maps the windows' fonts to Liberation and Comfortaa, and
 # DejaVu is the desktop's default face (the menus) on the machines the game is built and tested
 # on; without it a bare system draws the menus in whatever font it has. qt6-translations-l10n
 # holds the toolkit's own texts in Russian (the buttons of message boxes, the edit menus).
-# qt6-wayland is the platform plugin the game runs on in a Wayland session without XWayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core, qt6-translations-l10n, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-comfortaa, fonts-dejavu-core, qt6-translations-l10n")
+# qt6-wayland is the platform plugin for a Wayland session without XWayland. On X the game needs
+# none of it (it brings Qt Quick, QML and the network along), so it is only recommended.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 include(CPack)

@@ -2,10 +2,15 @@
 // help window as the program carries them.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
+#include <ios>
 #include <stdexcept>
 #include <string>
 
@@ -70,7 +75,7 @@ TEST(HelpPages, EachPageIsInTheProgramWithItsFactsFilledIn) {
   };
   const Case cases[] = {
       {HelpPage::Rules, "Правила игры", "toppop.res"},
-      {HelpPage::Author, "Об авторе", "https://example.org/fifteen"},
+      {HelpPage::Author, "Об авторе", "The Fifteen developers"},
       {HelpPage::Program, "О программе", qVersion()},
       {HelpPage::WhatsNew, "Что нового?", "<h3>Версия "},
   };
@@ -84,6 +89,50 @@ TEST(HelpPages, EachPageIsInTheProgramWithItsFactsFilledIn) {
   }
   EXPECT_TRUE(HelpPageHtml(HelpPage::Program).contains(QStringLiteral("MIT")));
   EXPECT_TRUE(HelpPageHtml(HelpPage::Author).contains(QStringLiteral("MIT")));
+}
+
+// A player is sent to the home page the build was given, and to none when it was given none.
+TEST(HelpPages, TheHomePageIsTheOneTheBuildWasGiven) {
+  const QString home = QStringLiteral(FIFTEEN_CONFIGURED_HOME);
+  for (const HelpPage page : {HelpPage::Author, HelpPage::Program}) {
+    SCOPED_TRACE(HelpPageTitle(page).toStdString());
+    const QString html = HelpPageHtml(page);
+    if (home.isEmpty()) {
+      EXPECT_FALSE(html.contains(QStringLiteral("Домашняя страница"))) << html.toStdString();
+      EXPECT_FALSE(html.contains(QStringLiteral("href"))) << html.toStdString();
+      EXPECT_FALSE(html.contains(QStringLiteral("://"))) << html.toStdString();
+    } else {
+      EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"%1\">%1</a>").arg(home)))
+          << html.toStdString();
+    }
+  }
+}
+
+// «О программе» as a screen reader gets it through the text interface: its facts in lines of
+// their own, and no character that is not text (a table's cells reach the reader as U+FDD0 and
+// U+FDD1).
+TEST(HelpWindow, AScreenReaderReadsTheProgramPageAsPlainLines) {
+  QWidget game;
+  HelpWindow help(&game);
+  help.ShowPage(HelpPage::Program);
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(help.Text);
+  ASSERT_NE(reader, nullptr);
+  QAccessibleTextInterface* text = reader->textInterface();
+  ASSERT_NE(text, nullptr);
+  const QString read = text->text(0, text->characterCount());
+  const auto notText = std::find_if(read.begin(), read.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0xFDD0 && u <= 0xFDEF) || u == 0xFFFE || u == 0xFFFF || u == 0xFFFC;
+  });
+  EXPECT_EQ(notText, read.end()) << "U+" << std::hex << static_cast<unsigned>(notText->unicode())
+                                 << " in: " << read.toStdString();
+  const QStringList lines =
+      read.split(QRegularExpression(QStringLiteral("[\\n\\x{2028}\\x{2029}]")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Версия: ") + QStringLiteral(FIFTEEN_VERSION)))
+      << read.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Библиотека Qt: ") + QString::fromLatin1(qVersion())))
+      << read.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Лицензия: MIT"))) << read.toStdString();
 }
 
 TEST(HelpWindow, OneWindowShowsEachPageInTurnAndNeverBlocksTheGame) {

@@ -98,7 +98,7 @@ fi
 [ -f "$deb" ] || fail "no package at '$deb'"
 package=$(dpkg-deb -f "$deb" Package)
 step "the package: $deb"
-dpkg-deb -f "$deb" Package Version Architecture Section Depends
+dpkg-deb -f "$deb" Package Version Architecture Section Depends Recommends
 
 # --- The clean system ---
 # shellcheck source=/dev/null
@@ -172,6 +172,10 @@ if ! in_clean sh -c "cd /root && apt-get install -y -q --no-install-recommends .
 fi
 grep -E '^[0-9]+ upgraded' "$log/apt-install.txt" || true
 grep -E "^Setting up $package " "$log/apt-install.txt" || true
+# The Wayland platform plugin is only recommended: the game below must start on X without it.
+if in_clean dpkg-query -W -f='${Status}' qt6-wayland 2> /dev/null | grep -q 'install ok installed'; then
+  fail "qt6-wayland came in without the recommendations: the package depends on it"
+fi
 
 desktop=$(in_clean dpkg -L "$package" | grep -m 1 '/share/applications/.*\.desktop$' || true)
 [ -n "$desktop" ] || fail "the package installs no desktop launcher"
