@@ -28,7 +28,7 @@ const QString kHeadings[3] = {QStringLiteral("Место"), QStringLiteral("Им
 // The window's own font is "MS Sans Serif" at 5 pixels. That bitmap font never came smaller
 // than 8 points, which is what players saw; a scalable font at 5 pixels would be unreadable.
 QFont SmallestSansSerif(bool bold) {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font(InstalledFamily("MS Sans Serif"));
   font.setPointSize(8);
   font.setBold(bold);
   return font;

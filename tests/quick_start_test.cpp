@@ -64,6 +64,26 @@ TEST(QuickStart, FontsAreAskedForByTheFamiliesTheirNamesStoodFor) {
   }
 }
 
+// No control of the six windows asks for a font by its Windows name: each such name first costs
+// a search through every installed font before the substitute is found.
+class WindowFonts : public testing::SixWindows {};
+
+TEST_F(WindowFonts, NoControlAsksForAFontByItsWindowsName) {
+  CreateWindows();
+  for (QWidget* window : AllWindows()) {
+    QList<QWidget*> controls = window->findChildren<QWidget*>();
+    controls.prepend(window);
+    for (const QWidget* control : controls) {
+      const QString family = control->font().family();
+      for (const char* windowsName :
+           {"System", "MS Sans Serif", "Times New Roman Cyr", "Comic Sans MS"}) {
+        EXPECT_NE(family.toStdString(), windowsName)
+            << window->windowTitle().toStdString() << " " << control->objectName().toStdString();
+      }
+    }
+  }
+}
+
 // The frames of the three windows that have one, each beside the same frame drawn by the style
 // sheet that drew it before, pixel for pixel, with a line of text inside.
 TEST(QuickStart, FrameCaptionsAreDrawnAsTheStyleSheetDrewThem) {
