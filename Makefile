@@ -10,14 +10,15 @@ LOGIC_DIR := build/logic
 
 # Debian packages: what building and playing need (`make`, `make run`), and what the tests add
 # (`make test`): the compilers and checkers, the test framework, the desktop files' validators,
-# the package tools (dpkg-dev and file for dpkg-shlibdeps, lintian), and the desktops the game is
+# the package tools (dpkg-dev and file for dpkg-shlibdeps, lintian), llvm-14 for its
+# llvm-symbolizer (a fuzzer finding then names its functions), and the desktops the game is
 # tested on (a headless Wayland compositor, an X window manager on a virtual X server). The game
 # runs as a Wayland client where there is no X display, on qt6-wayland (which the package only
 # recommends: on X the game needs none of it).
 BUILD_PACKAGES := cmake g++ make qt6-base-dev libfontconfig-dev qt6-translations-l10n qt6-wayland \
                   fonts-liberation2 fonts-dejavu-core fonts-comfortaa
 TEST_PACKAGES := clang-format libgtest-dev libgmock-dev desktop-file-utils appstream groff-base \
-                 clang libclang-rt-14-dev dpkg-dev file lintian \
+                 clang libclang-rt-14-dev llvm-14 dpkg-dev file lintian \
                  weston xvfb openbox x11-utils xdotool
 PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
@@ -56,21 +57,25 @@ format-check: deps
 
 # Every test twice: a normal build and one with the address and undefined sanitizers; and the
 # logic alone, configured without the windows, as it builds on a machine without Qt. Then the
-# package: lintian-clean and byte-identical when built again elsewhere.
+# package: lintian-clean and byte-identical when built again elsewhere. What is printed is what a
+# reader needs to find a failure: the builds name each target as it is done (a compiler's
+# message still comes whole), tools/run_tests.sh gives the tests that did not pass, the summary
+# and why a test was skipped, and tools/fuzz_run.sh leaves out libFuzzer's line per new input.
+QUIET_BUILD := --log-level=NOTICE -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=ON
+# Make inside cmake --build would name every directory it enters and leaves.
+QUIET_MAKE := -- --no-print-directory
 test: deps format-check
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(LOGIC_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_WINDOWS=OFF
-	cmake --build $(LOGIC_DIR) -j $(JOBS)
-	ctest --test-dir $(LOGIC_DIR) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_SANITIZE=ON
-	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-build
-	$(FUZZ_DIR)/fuzz/champions_fuzz -runs=0 fuzz/corpus
-	@mkdir -p $(FUZZ_DIR)/corpus
-	$(FUZZ_DIR)/fuzz/champions_fuzz $(FUZZ_FLAGS) -max_total_time=30 $(FUZZ_DIR)/corpus fuzz/corpus
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON $(QUIET_BUILD)
+	cmake --build $(TEST_DIR) -j $(JOBS) $(QUIET_MAKE)
+	sh tools/run_tests.sh $(TEST_DIR) $(JOBS)
+	cmake -S . -B $(LOGIC_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_WINDOWS=OFF $(QUIET_BUILD)
+	cmake --build $(LOGIC_DIR) -j $(JOBS) $(QUIET_MAKE)
+	sh tools/run_tests.sh $(LOGIC_DIR) $(JOBS)
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_SANITIZE=ON $(QUIET_BUILD)
+	cmake --build $(ASAN_DIR) -j $(JOBS) $(QUIET_MAKE)
+	sh tools/run_tests.sh $(ASAN_DIR) $(JOBS)
+	$(MAKE) --no-print-directory fuzz-build FUZZ_CMAKE_FLAGS="$(QUIET_BUILD)"
+	sh tools/fuzz_run.sh $(FUZZ_DIR)/fuzz/champions_fuzz 30 $(FUZZ_DIR)/corpus fuzz/corpus $(FUZZ_FLAGS)
 	$(MAKE) --no-print-directory package-reproducible
 
 # --- Fuzzing the champions file ---
@@ -84,13 +89,11 @@ FUZZ_FLAGS = -max_len=100000 -timeout=10 -rss_limit_mb=512 -print_final_stats=1 
 .PHONY: fuzz fuzz-build
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DFIFTEEN_FUZZ=ON -DFIFTEEN_WINDOWS=OFF -DFIFTEEN_TESTS=OFF -DFIFTEEN_WERROR=ON
-	cmake --build $(FUZZ_DIR) --target champions_fuzz -j $(JOBS)
+	  -DFIFTEEN_FUZZ=ON -DFIFTEEN_WINDOWS=OFF -DFIFTEEN_TESTS=OFF -DFIFTEEN_WERROR=ON $(FUZZ_CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) --target champions_fuzz -j $(JOBS) $(QUIET_MAKE)
 
 fuzz: fuzz-build
-	@mkdir -p $(FUZZ_DIR)/corpus
-	$(FUZZ_DIR)/fuzz/champions_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TIME) \
-	  $(FUZZ_DIR)/corpus fuzz/corpus
+	sh tools/fuzz_run.sh $(FUZZ_DIR)/fuzz/champions_fuzz $(FUZZ_TIME) $(FUZZ_DIR)/corpus fuzz/corpus $(FUZZ_FLAGS)
 
 # --- Benchmarks and the long soak ---
 BENCH_DIR := build/bench
@@ -172,10 +175,10 @@ package-deps: build-deps
 
 package: package-deps
 	rm -rf $(PACKAGE_DIR)
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(QUIET_BUILD) \
 	  -DCMAKE_CXX_FLAGS="$$($(DEBIAN_FLAGS) CPPFLAGS) $$($(DEBIAN_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEBIAN_FLAGS) LDFLAGS)"
-	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) $(QUIET_MAKE)
 	@if [ ! -x $(PACKAGE_DIR)/app/fifteen ]; then \
 	  echo "There is no game window yet: nothing to package." >&2; exit 1; \
 	fi
