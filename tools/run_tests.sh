@@ -18,8 +18,8 @@ status_file=$(mktemp)
 status=$(cat "$status_file")
 rm -f "$status_file"
 
-# A skipped GoogleTest test prints "<file>:<line>: Skipped" and then its reason, up to a blank
-# line; a test skipped by its exit status gives the last line of its output.
+# A skipped GoogleTest test prints "<file>:<line>: Skipped", then its reason, then its
+# "[  SKIPPED ]" line; a test skipped by its exit status gives the last line of its output.
 if [ -f "$junit" ]; then
   awk '
     function unescape(s) {
@@ -34,7 +34,7 @@ if [ -f "$junit" ]; then
     out {
       line = $0
       if (line ~ /<\/system-out>/) { sub(/<\/system-out>.*/, "", line); out = 0 }
-      if (reason && line == "") reason = 0
+      if (reason && (line == "" || line ~ /^\[  SKIPPED \]/)) reason = 0
       if (reason) why = why (why == "" ? "" : " ") unescape(line)
       if (line ~ /: Skipped$/) reason = 1
       if (line != "") last = unescape(line)
