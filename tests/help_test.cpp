@@ -108,31 +108,40 @@ TEST(HelpPages, TheHomePageIsTheOneTheBuildWasGiven) {
   }
 }
 
-// «О программе» as a screen reader gets it through the text interface: its facts in lines of
-// their own, and no character that is not text (a table's cells reach the reader as U+FDD0 and
-// U+FDD1).
-TEST(HelpWindow, AScreenReaderReadsTheProgramPageAsPlainLines) {
+// Each page as a screen reader gets it through the text interface: no character that is not text
+// (a table's cells reach the reader as U+FDD0 and U+FDD1), and «О программе» has its facts in
+// lines of their own.
+TEST(HelpWindow, AScreenReaderReadsEachPageAsPlainText) {
   QWidget game;
   HelpWindow help(&game);
-  help.ShowPage(HelpPage::Program);
-  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(help.Text);
-  ASSERT_NE(reader, nullptr);
-  QAccessibleTextInterface* text = reader->textInterface();
-  ASSERT_NE(text, nullptr);
-  const QString read = text->text(0, text->characterCount());
-  const auto notText = std::find_if(read.begin(), read.end(), [](QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0xFDD0 && u <= 0xFDEF) || u == 0xFFFE || u == 0xFFFF || u == 0xFFFC;
-  });
-  EXPECT_EQ(notText, read.end()) << "U+" << std::hex << static_cast<unsigned>(notText->unicode())
-                                 << " in: " << read.toStdString();
+  QString program;
+  for (const HelpPage page :
+       {HelpPage::Rules, HelpPage::Author, HelpPage::Program, HelpPage::WhatsNew}) {
+    SCOPED_TRACE(HelpPageTitle(page).toStdString());
+    help.ShowPage(page);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(help.Text);
+    ASSERT_NE(reader, nullptr);
+    QAccessibleTextInterface* text = reader->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString read = text->text(0, text->characterCount());
+    EXPECT_TRUE(read.startsWith(HelpPageTitle(page))) << read.toStdString();
+    const auto notText = std::find_if(read.begin(), read.end(), [](QChar c) {
+      const char16_t u = c.unicode();
+      return (u >= 0xFDD0 && u <= 0xFDEF) || u == 0xFFFE || u == 0xFFFF || u == 0xFFFC;
+    });
+    EXPECT_EQ(notText, read.end()) << "U+" << std::hex << static_cast<unsigned>(notText->unicode())
+                                   << " in: " << read.toStdString();
+    if (page == HelpPage::Program) {
+      program = read;
+    }
+  }
   const QStringList lines =
-      read.split(QRegularExpression(QStringLiteral("[\\n\\x{2028}\\x{2029}]")));
+      program.split(QRegularExpression(QStringLiteral("[\\n\\x{2028}\\x{2029}]")));
   EXPECT_TRUE(lines.contains(QStringLiteral("Версия: ") + QStringLiteral(FIFTEEN_VERSION)))
-      << read.toStdString();
+      << program.toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("Библиотека Qt: ") + QString::fromLatin1(qVersion())))
-      << read.toStdString();
-  EXPECT_TRUE(lines.contains(QStringLiteral("Лицензия: MIT"))) << read.toStdString();
+      << program.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Лицензия: MIT"))) << program.toStdString();
 }
 
 TEST(HelpWindow, OneWindowShowsEachPageInTurnAndNeverBlocksTheGame) {
