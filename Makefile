@@ -151,8 +151,8 @@ soak: deps
 
 # --- The Debian package ---
 # `make package` builds the release for /usr and packs it with cpack, checks it with lintian
-# (any error, warning or note fails: the hardening shows only in notes) and names the .deb on its
-# last line. dpkg-shlibdeps (dpkg-dev, which also needs `file`) works out the libraries it
+# (any error, warning, note or pedantic remark fails: the hardening shows only in notes) and names
+# the .deb on its last line. dpkg-shlibdeps (dpkg-dev, which also needs `file`) works out the libraries it
 # depends on. tools/check_package.sh installs the package on a clean system and starts the game.
 #
 # The build takes Debian's flags with all of its hardening (fortify, stack protector, PIE, relro
@@ -183,7 +183,7 @@ package: package-deps
 	  echo "There is no game window yet: nothing to package." >&2; exit 1; \
 	fi
 	cd $(PACKAGE_DIR) && cpack -G DEB
-	lintian --allow-root --display-info --fail-on error,warning,info $(PACKAGE_DIR)/*.deb
+	lintian --allow-root --pedantic --display-info --fail-on error,warning,info,pedantic $(PACKAGE_DIR)/*.deb
 	@deb=$$(ls $(PACKAGE_DIR)/*.deb); \
 	 if dpkg-deb -f "$$deb" Depends | grep -q 'qt6-wayland'; then \
 	   echo "The package depends on qt6-wayland; on X the game needs none of it." >&2; exit 1; fi; \
