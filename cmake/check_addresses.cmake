@@ -2,7 +2,8 @@
 # metadata, the copyright file and the package name none; in a build given them, each names the
 # one it was given, and the metadata with its screenshots still passes its validator. An address
 # that is not a plain web address stops the configure.
-#   cmake -DSOURCE_DIR=<source> -DBUILD_DIR=<a default build> -DSCRATCH=<dir> -P check_addresses.cmake
+#   cmake -DSOURCE_DIR=<source> -DBUILD_DIR=<build> -DHOME=<its home page> -DSCRATCH=<dir>
+#         -P check_addresses.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -25,19 +26,28 @@ function(read_built dir out)
   set(${out}_cpack "${cpack}" PARENT_SCOPE)
 endfunction()
 
-# The default build: no address anywhere (the copyright file's Format line names Debian's
-# format, not the game).
+# The build under test: no address anywhere when it was given none (the copyright file's Format
+# line names Debian's format, not the game), else the one it was given.
 read_built("${BUILD_DIR}" plain)
-foreach(part IN ITEMS author program metainfo)
-  if(plain_${part} MATCHES "://|Домашняя страница")
-    fail("the ${part} of a build given no address names one:\n${plain_${part}}")
+if(HOME STREQUAL "")
+  foreach(part IN ITEMS author program metainfo)
+    if(plain_${part} MATCHES "://|Домашняя страница")
+      fail("the ${part} of a build given no address names one:\n${plain_${part}}")
+    endif()
+  endforeach()
+  if(plain_copyright MATCHES "\nSource:")
+    fail("the copyright file of a build given no address has a Source field")
   endif()
-endforeach()
-if(plain_copyright MATCHES "\nSource:")
-  fail("the copyright file of a build given no address has a Source field")
-endif()
-if(plain_cpack MATCHES "CPACK_DEBIAN_PACKAGE_HOMEPAGE")
-  fail("the package of a build given no address has a Homepage")
+  if(plain_cpack MATCHES "CPACK_DEBIAN_PACKAGE_HOMEPAGE")
+    fail("the package of a build given no address has a Homepage")
+  endif()
+else()
+  foreach(part IN ITEMS author program)
+    string(FIND "${plain_${part}}" "<a href=\"${HOME}\">" at)
+    if(at EQUAL -1)
+      fail("the ${part} page does not link the home page ${HOME}")
+    endif()
+  endforeach()
 endif()
 
 # A build given all three.

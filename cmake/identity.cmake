@@ -3,6 +3,18 @@
 # time (-DFIFTEEN_HOMEPAGE_URL=...). The addresses are empty by default: a build that was given
 # none names none, rather than sending players to a page that is not the game's.
 
+# Build folders configured before the addresses were left empty still hold the old placeholders.
+foreach(placeholder IN ITEMS "FIFTEEN_HOMEPAGE_URL=https://example.org/fifteen"
+                             "FIFTEEN_BUGTRACKER_URL=https://example.org/fifteen/issues")
+  string(REPLACE "=" ";" placeholder "${placeholder}")
+  list(GET placeholder 0 var)
+  list(GET placeholder 1 value)
+  if("$CACHE{${var}}" STREQUAL value)
+    unset(${var} CACHE)
+  endif()
+endforeach()
+unset(FIFTEEN_SCREENSHOT_URL CACHE)
+
 # One name for the launcher, the metadata and the icons, so that desktops tie them together.
 set(FIFTEEN_APP_ID "org.example.fifteen" CACHE STRING "Reverse-DNS id of the game's launcher, metadata and icons")
 set(FIFTEEN_HOMEPAGE_URL ""
