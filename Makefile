@@ -78,6 +78,39 @@ test: deps format-check
 	sh tools/fuzz_run.sh $(FUZZ_DIR)/fuzz/champions_fuzz 30 $(FUZZ_DIR)/corpus fuzz/corpus $(FUZZ_FLAGS)
 	$(MAKE) --no-print-directory package-reproducible
 
+# --- The web edition ---
+# `make web` builds the static site into build/web/: the logic compiled to WebAssembly by
+# Debian's emscripten (web/binding.cpp is its one link to the page) and the page itself.
+# `make web-run` serves that folder on 127.0.0.1 and prints the address. Every address in the
+# site is relative, so the folder can be published as it is on any static file server.
+WEB_DIR := build/web
+WEB_PACKAGES := emscripten node-acorn python3
+WEB_LOGIC := puzzle/game.cpp clock/game_clock.cpp clock/time_of_day.cpp clock/time_text.cpp \
+             champions/champions.cpp champions/format.cpp champions/cp1251.cpp
+WEB_PORT ?= 8015
+WEB_VERSION := $(shell sed -n 's/^project.fifteen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WEB_HOME := $(shell sed -n 's/^set.FIFTEEN_HOMEPAGE_URL "\([^"]*\)".*/\1/p' cmake/identity.cmake)
+# Debian's em++ runs its JavaScript tools on the node first on PATH, which finds Debian's acorn
+# only on Debian's module path when that node is not Debian's own.
+EMXX := NODE_PATH=/usr/share/nodejs em++
+# Small: the size-optimised build, C++ exceptions for the champions' errors, no file system.
+EM_FLAGS := -std=c++20 -Os -fexceptions -I. -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
+EM_LINK := -sMODULARIZE=1 -sEXPORT_NAME=FifteenModule -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
+           -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
+           -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=page,locateFile
+.PHONY: web web-deps web-run
+web-deps:
+	@sh tools/deps.sh $(WEB_PACKAGES)
+
+web: web-deps
+	@mkdir -p $(WEB_DIR)
+	$(EMXX) $(EM_FLAGS) $(WEB_LOGIC) web/binding.cpp -o $(WEB_DIR)/fifteen.js $(EM_LINK)
+	sh web/site.sh $(WEB_DIR) $(WEB_VERSION) $(WEB_HOME)
+
+web-run: web
+	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends the server)"
+	cd $(WEB_DIR) && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
 # --- Fuzzing the champions file ---
 # The loader under libFuzzer with clang's address and undefined sanitizers. `make test` replays
 # the seed corpus fuzz/corpus and fuzzes for 30 s; `make fuzz` fuzzes for FUZZ_TIME seconds. New

@@ -1,0 +1,817 @@
+// The page's side of the web edition: the six windows as a desktop shows them (placed, moved by
+// their title bars, raised and activated, Tab kept inside the active one), the menu, and the
+// wiring of every click, key and tick to the game's handlers in the C++ logic. As on the desktop
+// the windows decide no rule: they show what the logic writes through Module.page.
+"use strict";
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+
+  // Every handler runs guarded: a fault is said in the page, never left uncaught.
+  function report(error) {
+    const text = error && error.message ? error.message : String(error);
+    showMessage("Ошибка", text);
+  }
+  function guard(fn) {
+    return function guarded(...args) {
+      try {
+        const result = fn.apply(this, args);
+        if (result && typeof result.catch === "function") {
+          result.catch(report);
+        }
+        return result;
+      } catch (error) {
+        report(error);
+        return undefined;
+      }
+    };
+  }
+  function on(target, type, fn, options) {
+    target.addEventListener(type, guard(fn), options);
+  }
+
+  // --- The logic ---
+
+  let M = null;  // the compiled game, once it has loaded
+  let ready = null;
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // Runs `fn` with the game; calls made before it has loaded wait for it, in order.
+  function withGame(fn) {
+    if (M) {
+      timer.catchUp();
+      return fn(M);
+    }
+    ready = ready.then(() => {
+      timer.catchUp();
+      return fn(M);
+    });
+    return ready;
+  }
+  function withText(text, fn) {
+    const bytes = encoder.encode(text);
+    const p = M._malloc(bytes.length + 1);
+    M.HEAPU8.set(bytes, p);
+    M.HEAPU8[p + bytes.length] = 0;
+    try {
+      return fn(p);
+    } finally {
+      M._free(p);
+    }
+  }
+  // A text the logic handed back (its length by HandedLength).
+  function handed(p) {
+    return M.HEAPU8.slice(p, p + M._HandedLength());
+  }
+  function handedText(p) {
+    return decoder.decode(handed(p));
+  }
+
+  const timer = new GameTimer(() => M._Timer2Timer());
+
+  // --- Windows ---
+
+  const forms = ["Form1", "Form2", "Form3", "Form4", "Form5", "Form6"].map($);
+  const windows = [...forms, $("MessageBox")];
+  const placed = new Set();
+  const lastFocus = new Map();
+  let active = null;
+  let topZ = 1;
+  let ended = false;
+
+  const isOpen = (w) => !w.hidden;
+
+  // A window is placed the first time it opens: centred on the desktop, as it was created, or
+  // where its design puts it.
+  function place(w) {
+    if (placed.has(w)) {
+      return;
+    }
+    placed.add(w);
+    if (w.id === "Form3") {
+      moveTo(w, 273, 190);
+      return;
+    }
+    const desk = $("Desktop");
+    moveTo(w, (desk.clientWidth - w.offsetWidth) / 2, (desk.clientHeight - w.offsetHeight) / 2);
+  }
+  function moveTo(w, left, top) {
+    const desk = $("Desktop");
+    // The title bar stays within reach.
+    const x = Math.min(Math.max(left, 40 - w.offsetWidth), desk.clientWidth - 40);
+    const y = Math.min(Math.max(top, 0), Math.max(0, desk.clientHeight - 24));
+    w.style.left = `${Math.round(x)}px`;
+    w.style.top = `${Math.round(y)}px`;
+  }
+
+  // The controls that take the focus, in the window's tab order.
+  function tabOrder(w) {
+    const visible = (el) => el && !el.disabled && el.offsetParent !== null;
+    const checkedRadio = (a, b) => ($(a).checked ? $(a) : $(b));
+    let order;
+    switch (w.id) {
+      case "Form1":
+        order = Array.from({length: 16}, (_, i) => $(`Button${i + 1}`));
+        break;
+      case "Form2":
+        order = [$("Form2_StringGrid1"), $("Form2_Button1"), $("Form2_Button2")];
+        break;
+      case "Form3":
+        order = [$("Form3_Button1"), $("Form3_Button2")];
+        break;
+      case "Form4":
+        order = [checkedRadio("Form4_RadioButton1", "Form4_RadioButton2"), $("Form4_Button1"),
+          $("Form4_ComboBox1")];
+        break;
+      case "Form5":
+        order = [$("Form5_Button1"), checkedRadio("Form5_RadioButton1", "Form5_RadioButton2")];
+        break;
+      case "Form6":
+        order = [$("Form6_Edit1"), $("Form6_Button1")];
+        break;
+      default:
+        order = [$("MessageBox_Button")];
+    }
+    return order.filter(visible);
+  }
+
+  function focusIn(w) {
+    const order = tabOrder(w);
+    const remembered = lastFocus.get(w) || $(w.dataset.focus);
+    const target = order.includes(remembered) ? remembered : order[0];
+    if (target) {
+      target.focus({preventScroll: true});
+    } else {
+      w.tabIndex = -1;
+      w.focus({preventScroll: true});
+    }
+  }
+
+  // The window comes in front and becomes the active one.
+  function activate(w, focus = true) {
+    if (!isOpen(w)) {
+      return;
+    }
+    w.style.zIndex = String(++topZ);
+    const wasActive = active === w;
+    if (!wasActive) {
+      if (active) {
+        active.classList.remove("active");
+      }
+      active = w;
+      w.classList.add("active");
+      // The champions window reads the table each time it becomes the active window.
+      if (w.id === "Form2") {
+        Form2.FormActivate();
+      }
+    }
+    if (focus && !w.contains(document.activeElement)) {
+      focusIn(w);
+    }
+  }
+  function activateTopmost() {
+    const open = windows.filter(isOpen);
+    open.sort((a, b) => Number(b.style.zIndex || 0) - Number(a.style.zIndex || 0));
+    if (active && !isOpen(active)) {
+      active.classList.remove("active");
+      active = null;
+    }
+    if (open.length > 0) {
+      activate(open[0]);
+    }
+  }
+
+  // As the game's own buttons open a window: shown if hidden, and brought forward either way.
+  function bringForward(w) {
+    if (ended) {
+      return;
+    }
+    const opening = !isOpen(w);
+    w.hidden = false;
+    place(w);
+    if (opening && w.id === "Form2") {
+      Form2.FormActivate();
+    }
+    activate(w);
+  }
+  // As the logic opens a window: a hidden one appears in front, active; an open one is left.
+  function openIfHidden(w) {
+    if (!isOpen(w)) {
+      bringForward(w);
+    }
+  }
+  function hide(w) {
+    if (!isOpen(w)) {
+      return;
+    }
+    w.hidden = true;
+    if (active === w) {
+      activateTopmost();
+    }
+  }
+
+  for (const w of windows) {
+    on(w, "focusin", (event) => {
+      lastFocus.set(w, event.target);
+      activate(w, false);
+    });
+    on(w, "pointerdown", () => activate(w));
+    // Tab and Shift+Tab go round the active window's controls.
+    on(w, "keydown", (event) => {
+      if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) {
+        return;
+      }
+      if (w.contains(document.activeElement) && document.activeElement.closest(".menubar")) {
+        return;
+      }
+      event.preventDefault();
+      const order = tabOrder(w);
+      if (order.length === 0) {
+        return;
+      }
+      const at = order.indexOf(document.activeElement);
+      const step = event.shiftKey ? -1 : 1;
+      const next = at < 0 ? (event.shiftKey ? order.length - 1 : 0)
+                          : (at + step + order.length) % order.length;
+      order[next].focus();
+    });
+    // Moved by the title bar.
+    const bar = w.querySelector(".title");
+    on(bar, "pointerdown", (event) => {
+      if (event.button !== 0 || event.target.closest("button")) {
+        return;
+      }
+      event.preventDefault();
+      const startX = event.clientX - w.offsetLeft;
+      const startY = event.clientY - w.offsetTop;
+      bar.setPointerCapture(event.pointerId);
+      const move = guard((e) => moveTo(w, e.clientX - startX, e.clientY - startY));
+      const stop = () => {
+        bar.removeEventListener("pointermove", move);
+        bar.removeEventListener("pointerup", stop);
+        bar.removeEventListener("pointercancel", stop);
+      };
+      bar.addEventListener("pointermove", move);
+      bar.addEventListener("pointerup", stop);
+      bar.addEventListener("pointercancel", stop);
+    });
+  }
+  // Tab with no window's control focused goes to the active window.
+  on(document, "keydown", (event) => {
+    if (event.key === "Tab" && !event.target.closest(".window") && !event.target.closest(".filebar")) {
+      if (active) {
+        event.preventDefault();
+        focusIn(active);
+      }
+    }
+  });
+
+  function showMessage(title, text) {
+    const box = $("MessageBox");
+    box.setAttribute("aria-label", title);
+    box.querySelector(".caption").textContent = title;
+    $("MessageBox_Text").textContent = text;
+    box.hidden = false;
+    placed.delete(box);
+    place(box);
+    activate(box);
+    $("MessageBox_Button").focus();
+  }
+  on($("MessageBox_Button"), "click", () => hide($("MessageBox")));
+
+  // --- What the logic writes ---
+
+  const labels = ["Label1", "Label2", "Label3", "Label4", "Label5", "Label99"].map($);
+  const tiles = Array.from({length: 16}, (_, i) => $(`Button${i + 1}`));
+
+  const page = {
+    tile(number, caption, visible) {
+      const button = tiles[number - 1];
+      button.textContent = caption;
+      if (!visible && document.activeElement === button) {
+        // The focus moves on to the next tile, as it does when a focused control goes away.
+        const next = tiles.slice(number).concat(tiles.slice(0, number - 1)).find((t) => !t.hidden);
+        button.hidden = true;
+        if (next) {
+          next.focus();
+        }
+        return;
+      }
+      button.hidden = !visible;
+    },
+    label(label, text) {
+      labels[label].textContent = text;
+    },
+    timeControl(visible) {
+      $("GroupBox1").hidden = !visible;
+      $("Label5").hidden = !visible;
+      $("ProgressBar1").hidden = !visible;
+      // The main window sizes itself to its visible controls.
+      $("Form1_Client").style.height = visible ? "337px" : "264px";
+    },
+    progress(min, max, position, enabled) {
+      const bar = $("ProgressBar1");
+      bar.setAttribute("aria-valuemin", String(min));
+      bar.setAttribute("aria-valuemax", String(max));
+      bar.setAttribute("aria-valuenow", String(position));
+      // A limit of 0 seconds shows an empty bar.
+      const part = max > min ? (position - min) / (max - min) : 0;
+      bar.firstElementChild.style.width = `${Math.max(0, Math.min(1, part)) * 100}%`;
+      bar.classList.toggle("disabled", !enabled);
+    },
+    timer(interval, enabled) {
+      timer.set(interval, enabled);
+    },
+    button17(enabled) {
+      $("Button17").disabled = !enabled;
+    },
+    clickButton17() {
+      if (!$("Button17").disabled) {
+        Form1.Button17Click();
+      }
+    },
+    form(number, visible) {
+      const w = forms[number - 1];
+      if (visible) {
+        openIfHidden(w);
+      } else {
+        hide(w);
+      }
+    },
+    error(text) {
+      showMessage("Ошибка", text);
+    },
+    readStored() {
+      return ChampionsFile.read();
+    },
+    writeStored(bytes) {
+      return ChampionsFile.write(bytes);
+    },
+  };
+
+  // --- The main window ---
+
+  const helpPages = {
+    N6: "help/rules.html",
+    N5: "help/author.html",
+    N9: "help/program.html",
+    N11: "help/whats_new.html",
+  };
+  let helpFile = "";
+
+  const Form1 = {
+    Button17Click() {
+      hide(forms[0]);
+      openIfHidden(forms[5]);
+    },
+    // "Выход" and the close box: the clock stops and the game ends, nothing asked.
+    EndApplication() {
+      withGame((m) => m._StopClock());
+      closeMenus();
+      ended = true;
+      for (const w of windows) {
+        w.hidden = true;
+      }
+      active = null;
+      window.close();
+    },
+    Help(item) {
+      helpFile = helpPages[item];
+      window.open(helpFile, "_blank", "noopener");
+    },
+  };
+
+  tiles.forEach((button, i) => {
+    on(button, "click", () => withGame((m) => m._ButtonClick(i + 1)));
+  });
+  // F1 on Button1 asks for the help file chosen last, or the rules before any was chosen.
+  on($("Button1"), "keydown", (event) => {
+    if (event.key === "F1") {
+      event.preventDefault();
+      window.open(helpFile || helpPages.N6, "_blank", "noopener");
+    }
+  });
+  on($("Button17"), "click", () => Form1.Button17Click());
+  on($("Form1_Close"), "click", () => Form1.EndApplication());
+
+  // The menu: a click on a title opens its list; the keyboard reaches it with F10 or Alt, and
+  // goes through it with the arrows, Enter or Space, and Escape.
+  const menus = ["N1", "N7", "N4"].map($);
+  let menuReturn = null;
+  function closeMenus() {
+    for (const title of menus) {
+      title.setAttribute("aria-expanded", "false");
+      $(`${title.id}_List`).hidden = true;
+    }
+  }
+  function openMenu(title, focusItem) {
+    closeMenus();
+    title.setAttribute("aria-expanded", "true");
+    const list = $(`${title.id}_List`);
+    list.hidden = false;
+    if (focusItem) {
+      list.querySelector("button").focus();
+    } else {
+      title.focus();
+    }
+  }
+  function leaveMenu() {
+    closeMenus();
+    const back = menuReturn;
+    menuReturn = null;
+    if (back && back.offsetParent !== null) {
+      back.focus();
+    } else if (active) {
+      focusIn(active);
+    }
+  }
+  const commands = {
+    N2: () => withGame((m) => m._N2Click()),
+    N10: () => openIfHidden(forms[1]),  // an open champions window is left as it is
+    N3: () => Form1.EndApplication(),
+    N8: () => withGame((m) => m._N8Click()),
+    N6: () => Form1.Help("N6"),
+    N5: () => Form1.Help("N5"),
+    N9: () => Form1.Help("N9"),
+    N11: () => Form1.Help("N11"),
+  };
+  for (const title of menus) {
+    on(title, "pointerdown", (event) => {
+      event.preventDefault();
+      if (!menuReturn && !title.closest(".menubar").contains(document.activeElement)) {
+        menuReturn = document.activeElement;
+      }
+      if (title.getAttribute("aria-expanded") === "true") {
+        leaveMenu();
+      } else {
+        openMenu(title, false);
+      }
+    });
+    on(title, "pointerenter", () => {
+      if (menus.some((t) => t !== title && t.getAttribute("aria-expanded") === "true")) {
+        openMenu(title, false);
+      }
+    });
+  }
+  for (const [id, command] of Object.entries(commands)) {
+    on($(id), "click", () => {
+      leaveMenu();
+      command();
+    });
+  }
+  on($("MainMenu1"), "keydown", (event) => {
+    const title = event.target.closest(".menu").querySelector("[aria-haspopup]");
+    const at = menus.indexOf(title);
+    const list = $(`${title.id}_List`);
+    const items = Array.from(list.querySelectorAll("button"));
+    const item = items.indexOf(event.target);
+    switch (event.key) {
+      case "ArrowLeft":
+      case "ArrowRight": {
+        const next = menus[(at + (event.key === "ArrowLeft" ? menus.length - 1 : 1)) % menus.length];
+        openMenu(next, item >= 0);
+        break;
+      }
+      case "ArrowDown":
+      case "ArrowUp":
+        if (item < 0) {
+          openMenu(title, true);
+        } else {
+          const step = event.key === "ArrowDown" ? 1 : items.length - 1;
+          items[(item + step) % items.length].focus();
+        }
+        break;
+      case "Enter":
+      case " ":
+        if (item < 0) {
+          openMenu(title, true);
+        } else {
+          event.target.click();
+        }
+        break;
+      case "Escape":
+      case "Tab":
+        leaveMenu();
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+  });
+  let altAlone = false;
+  on(document, "keydown", (event) => {
+    altAlone = event.key === "Alt";
+    if (event.key === "F10" && !event.shiftKey && isOpen(forms[0])) {
+      event.preventDefault();
+      menuReturn = document.activeElement;
+      activate(forms[0], false);
+      menus[0].focus();
+    }
+  });
+  on(document, "keyup", (event) => {
+    if (event.key === "Alt" && altAlone && isOpen(forms[0])) {
+      event.preventDefault();
+      if ($("MainMenu1").contains(document.activeElement)) {
+        leaveMenu();
+      } else {
+        menuReturn = document.activeElement;
+        activate(forms[0], false);
+        menus[0].focus();
+      }
+    }
+    altAlone = false;
+  });
+  on(document, "pointerdown", (event) => {
+    if (!event.target.closest(".menubar")) {
+      closeMenus();
+    }
+  });
+
+  // --- The champions window and the clearing ---
+
+  const Form2 = {
+    FormActivate() {
+      const headings = ["Место", "Имя чемпиона", "Время"];
+      headings.forEach((text, column) => {
+        $(`Form2_Cell_0_${column}`).textContent = text;
+      });
+      if (!M) {
+        return;
+      }
+      for (let place = 1; place <= 10; ++place) {
+        $(`Form2_Cell_${place}_0`).textContent = String(place);
+        $(`Form2_Cell_${place}_1`).textContent = handedText(M._ChampionName(place));
+        $(`Form2_Cell_${place}_2`).textContent = handedText(M._ChampionTime(place));
+      }
+    },
+  };
+  {
+    const rows = $("Form2_Rows");
+    for (let place = 1; place <= 10; ++place) {
+      const row = document.createElement("tr");
+      for (let column = 0; column < 3; ++column) {
+        const cell = document.createElement("td");
+        cell.id = `Form2_Cell_${place}_${column}`;
+        row.appendChild(cell);
+      }
+      rows.appendChild(row);
+    }
+  }
+  function refreshChampions() {
+    if (isOpen(forms[1])) {
+      Form2.FormActivate();
+    }
+  }
+  on($("Form2_Button1"), "click", () => {
+    bringForward(forms[0]);
+    hide(forms[1]);
+  });
+  on($("Form2_Button2"), "click", () => bringForward(forms[2]));
+
+  on($("Form3_Button1"), "click", () => withGame((m) => ChampionsFile.transaction(() => {
+    if (m._ClearChampions() === 0) {
+      hide(forms[2]);
+      Form2.FormActivate();
+    }
+  })));
+  on($("Form3_Button2"), "click", () => hide(forms[2]));
+
+  // --- The settings window ---
+
+  const combo = $("Form4_ComboBox1");
+  const comboList = $("Form4_ComboBox1_List");
+  const comboItems = Array.from(comboList.children);
+  const Form4 = {
+    RadioButton1Click() {
+      $("Form4_ComboBox1_Box").hidden = true;
+    },
+    RadioButton2Click() {
+      $("Form4_ComboBox1_Box").hidden = false;
+      Form4.Select(0);
+    },
+    Select(index) {
+      combo.value = comboItems[index].textContent;
+      Form4.Highlight(index);
+    },
+    Highlight(index) {
+      comboItems.forEach((item, i) => item.setAttribute("aria-selected", String(i === index)));
+      if (index >= 0) {
+        combo.setAttribute("aria-activedescendant", comboItems[index].id);
+        comboItems[index].scrollIntoView({block: "nearest"});
+      } else {
+        combo.removeAttribute("aria-activedescendant");
+      }
+    },
+    // The entry the field's text names; a text that is none of them chooses none (-1).
+    SelectedIndex() {
+      return comboItems.findIndex((item) => item.textContent === combo.value);
+    },
+    OpenList(open) {
+      comboList.hidden = !open;
+      combo.setAttribute("aria-expanded", String(open));
+      if (open) {
+        Form4.Highlight(Form4.SelectedIndex());
+      }
+    },
+  };
+  Form4.Highlight(0);
+  // A radio button's handler runs only when it turns checked.
+  on($("Form4_RadioButton1"), "change", () => Form4.RadioButton1Click());
+  on($("Form4_RadioButton2"), "change", () => Form4.RadioButton2Click());
+  on($("Form4_ComboBox1_Open"), "pointerdown", (event) => {
+    event.preventDefault();
+    combo.focus();
+    Form4.OpenList(comboList.hidden);
+  });
+  on(comboList, "pointerdown", (event) => {
+    event.preventDefault();
+    const item = event.target.closest("li");
+    if (item) {
+      Form4.Select(comboItems.indexOf(item));
+      Form4.OpenList(false);
+    }
+  });
+  on(combo, "input", () => Form4.Highlight(Form4.SelectedIndex()));
+  on(combo, "blur", () => Form4.OpenList(false));
+  on(combo, "keydown", (event) => {
+    const open = !comboList.hidden;
+    const at = open ? comboItems.findIndex((i) => i.getAttribute("aria-selected") === "true")
+                    : Form4.SelectedIndex();
+    if ((event.key === "ArrowDown" && event.altKey) || event.key === "F4") {
+      Form4.OpenList(!open);
+    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      const next = Math.min(14, Math.max(0, at + (event.key === "ArrowDown" ? 1 : -1)));
+      if (open) {
+        Form4.Highlight(next);
+      } else {
+        Form4.Select(next);
+      }
+    } else if (open && event.key === "Enter") {
+      if (at >= 0) {
+        Form4.Select(at);
+      }
+      Form4.OpenList(false);
+    } else if (open && event.key === "Escape") {
+      Form4.OpenList(false);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+  on($("Form4_Button1"), "click", () => {
+    const timed = $("Form4_RadioButton2").checked ? 1 : 0;
+    const index = Form4.SelectedIndex();
+    withGame((m) => m._ApplySettings(timed, index));
+  });
+
+  // --- The result windows ---
+
+  on($("Form5_Button1"), "click", () => {
+    bringForward(forms[0]);
+    hide(forms[4]);
+    bringForward($("Form5_RadioButton1").checked ? forms[1] : forms[0]);
+    $("Form5_RadioButton1").checked = true;
+  });
+
+  const edit = $("Form6_Edit1");
+  on(edit, "input", () => {
+    $("Form6_Button1").disabled = edit.value === "";
+  });
+  on($("Form6_Button1"), "click", () => {
+    const name = edit.value;
+    withGame((m) => {
+      withText(name, (p) => m._SetNewChampionName(p));
+      hide(forms[5]);
+      edit.value = "";
+      $("Form6_Button1").disabled = true;
+      bringForward(forms[0]);
+      page.button17(false);
+      return ChampionsFile.transaction(() => {
+        if (m._RecordChampion() === 2) {
+          // Another tab filled the table with faster times while the name was typed.
+          showMessage("Чемпионы",
+                      "Пока вводилось имя, в таблицу чемпионов записали десять времён лучше этого.");
+        }
+        refreshChampions();
+      });
+    });
+  });
+
+  // --- The champions file: taken out, brought in, changed by another tab ---
+
+  on($("SaveFile"), "click", () => withGame((m) => {
+    const bytes = handed(m._TableFile());
+    const url = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = "toppop.res";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }));
+
+  // What the desktop's reader says for a file that cannot be read.
+  function causeOf(error) {
+    switch (error && error.name) {
+      case "NotFoundError":
+        return "нет такого файла или каталога";
+      case "SecurityError":
+      case "NotAllowedError":
+        return "доступ запрещён";
+      default:
+        return "ошибка ввода-вывода";
+    }
+  }
+  function importFailed(m, name, step, cause) {
+    withText(name, (n) => withText(step, (s) => withText(cause, (c) => m._ImportFailed(n, s, c))));
+  }
+  let bringing = Promise.resolve();
+  // One file at a time, read in pieces by the file's rules until they say it has ended, so a
+  // huge file costs no more memory than the table keeps, and the page stays responsive.
+  function bringIn(file, isDirectory) {
+    bringing = bringing.then(() => withGame(async (m) => {
+      const name = file.name || "toppop.res";
+      if (isDirectory) {
+        importFailed(m, name, "прочитать", "это каталог, а не файл");
+        return;
+      }
+      m._ImportBegin();
+      const piece = 256 * 1024;
+      try {
+        for (let at = 0; at < file.size;) {
+          const bytes = new Uint8Array(await file.slice(at, at + piece).arrayBuffer());
+          if (bytes.length === 0) {
+            break;
+          }
+          at += bytes.length;
+          // The buffer first: making room may move the module's memory.
+          const into = m._ImportBuffer(bytes.length);
+          M.HEAPU8.set(bytes, into);
+          if (!m._ImportFeed()) {
+            break;
+          }
+        }
+      } catch (error) {
+        importFailed(m, name, "прочитать", causeOf(error));
+        return;
+      }
+      await ChampionsFile.transaction(() => m._ImportEnd());
+      refreshChampions();
+    })).catch(report);
+  }
+  on($("OpenFile"), "change", (event) => {
+    const input = event.target;
+    const file = input.files && input.files[0];
+    input.value = "";
+    if (file) {
+      bringIn(file, false);
+    }
+  });
+  on(document, "dragover", (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "copy";
+    document.body.classList.add("dropping");
+  });
+  on(document, "dragleave", (event) => {
+    if (event.relatedTarget === null) {
+      document.body.classList.remove("dropping");
+    }
+  });
+  on(document, "drop", (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dropping");
+    const data = event.dataTransfer;
+    const file = data.files && data.files[0];
+    if (!file) {
+      // Text or a link dropped: there is no file to read.
+      const what = (data.getData("text/plain") || "").slice(0, 200);
+      withGame((m) => importFailed(m, what, "открыть", "это не обычный файл"));
+      return;
+    }
+    const item = data.items && data.items[0];
+    const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+    bringIn(file, Boolean(entry && entry.isDirectory));
+  });
+  ChampionsFile.watch(guard(() => {
+    if (M) {
+      M._LoadChampions();
+      refreshChampions();
+    }
+  }));
+
+  // --- Start ---
+
+  bringForward(forms[0]);
+  ready = FifteenModule({page, locateFile: (path) => path}).then((module) => {
+    M = module;
+    M._FormCreate();
+  });
+  ready.catch(report);
+
+  // Offline after the first visit, where the page is served (a file opened from disk has none).
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
+})();

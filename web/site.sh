@@ -1,0 +1,48 @@
+#!/bin/sh
+# Puts the static site together in OUT_DIR beside the compiled game (fifteen.js, fifteen.wasm):
+# the page, the icons, the help pages with the game's version and home filled in, and the
+# offline worker with the list of every file of the site and a version that changes with them.
+#   web/site.sh OUT_DIR VERSION HOME_URL
+set -eu
+
+out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
+version=${2:?}
+home=${3:?}
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+mkdir -p "$out/help"
+for f in index.html style.css fonts.css game.js clock.js storage.js manifest.webmanifest; do
+  cp "$here/web/$f" "$out/$f"
+done
+cp "$here/data/icons/fifteen.svg" "$here/data/icons/fifteen-48.png" \
+  "$here/data/icons/fifteen-256.png" "$out/"
+
+# The help pages: the desktop's own, less the row about the toolkit the page does not use.
+cp "$here/help/pages/rules.html" "$out/help/rules.html"
+sed "s|@HOME@|$home|g" "$here/help/pages/author.html" > "$out/help/author.html"
+sed -e "s|@VERSION@|$version|g" -e "s|@HOME@|$home|g" -e '/@QT_VERSION@/d' \
+  "$here/help/pages/program.html" > "$out/help/program.html"
+# «Что нового?»: the releases of NEWS, each a heading with its changes.
+awk '
+  function flush() { if (item != "") { print "<li>" item "</li>"; item = "" } }
+  function esc(s) { gsub(/&/, "\\&amp;", s); gsub(/</, "\\&lt;", s); gsub(/>/, "\\&gt;", s); return s }
+  /^Version / { flush(); if (open) print "</ul>"; print "<h3>" esc(substr($0, 9)) "</h3>"; print "<ul>"; open = 1; next }
+  !open { next }
+  /^- / { flush(); item = esc(substr($0, 3)); next }
+  /^  / { sub(/^ +/, ""); item = item " " esc($0); next }
+  END { flush(); if (open) print "</ul>" }
+' "$here/NEWS" > "$out/help/news.part"
+sed -e "/@NEWS@/r $out/help/news.part" -e '/@NEWS@/d' "$here/help/pages/whats_new.html.in" \
+  > "$out/help/whats_new.html"
+rm "$out/help/news.part"
+
+# The offline worker: every file but itself, by its address relative to the site, and the
+# digest of them all as its version.
+files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' | sed 's|^\./||' | LC_ALL=C sort)
+list='"./"'
+for f in $files; do
+  list="$list, \"$f\""
+done
+digest=$(cd "$out" && cat $files | sha256sum | cut -c1-16)
+sed -e "s|@VERSION@|$digest|" -e "s|@FILES@|$list|" "$here/web/sw.js" > "$out/sw.js"
+echo "Web edition: $out/index.html"
