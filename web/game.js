@@ -136,6 +136,9 @@
     return order.filter(visible);
   }
 
+  // A window opened again gives the focus back to the control that had it when it was hidden,
+  // as the desktop's windows do: the focus named by data-focus is only the first opening's (so
+  // after a click on "Нет, не удалять!", Enter in the reopened question answers no again).
   function focusIn(w) {
     const order = tabOrder(w);
     const remembered = lastFocus.get(w) || $(w.dataset.focus);
@@ -190,6 +193,7 @@
     const opening = !isOpen(w);
     w.hidden = false;
     place(w);
+    fitWindow(w);
     if (opening && w.id === "Form2") {
       Form2.FormActivate();
     }
@@ -528,21 +532,75 @@
     }
   });
 
+  // A caption wider than its fixed label is narrowed to fit, its height kept.
+  function condenseToFit(label) {
+    const text = label.firstElementChild;
+    text.style.transform = "";
+    text.style.marginLeft = "";
+    const room = label.clientWidth;
+    const width = text.getBoundingClientRect().width;
+    if (width > room && width > 0) {
+      text.style.transform = `scaleX(${room / width})`;
+      text.style.marginLeft = `${(room - width) / 2}px`;
+    }
+  }
+  // The champions grid is narrowed as a whole until each heading fits its column.
+  function condenseGrid() {
+    const grid = $("Form2_StringGrid1");
+    grid.style.removeProperty("--stretch");
+    let stretch = 1;
+    for (let column = 0; column < 3; ++column) {
+      const cell = $(`Form2_Cell_0_${column}`);
+      const style = getComputedStyle(cell);
+      const room = cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const width = cell.firstElementChild.getBoundingClientRect().width;
+      if (width > room && width > 0) {
+        stretch = Math.min(stretch, room / width);
+      }
+    }
+    if (stretch < 1) {
+      grid.style.setProperty("--stretch", String(stretch));
+    }
+  }
+  const fitted = new Set();
+  function fitWindow(w) {
+    if (fitted.has(w)) {
+      return;
+    }
+    fitted.add(w);
+    w.querySelectorAll(".fit").forEach(condenseToFit);
+    if (w.id === "Form2") {
+      condenseGrid();
+    }
+  }
+  // The faces may arrive after a window first opened: it is measured again then.
+  if (document.fonts) {
+    document.fonts.ready.then(guard(() => {
+      for (const w of Array.from(fitted)) {
+        fitted.delete(w);
+        if (isOpen(w)) {
+          fitWindow(w);
+        }
+      }
+    }));
+  }
+
   // --- The champions window and the clearing ---
 
   const Form2 = {
     FormActivate() {
       const headings = ["Место", "Имя чемпиона", "Время"];
-      headings.forEach((text, column) => {
-        $(`Form2_Cell_0_${column}`).textContent = text;
-      });
+      const put = (row, column, text) => {
+        $(`Form2_Cell_${row}_${column}`).firstElementChild.textContent = text;
+      };
+      headings.forEach((text, column) => put(0, column, text));
       if (!M) {
         return;
       }
       for (let place = 1; place <= 10; ++place) {
-        $(`Form2_Cell_${place}_0`).textContent = String(place);
-        $(`Form2_Cell_${place}_1`).textContent = handedText(M._ChampionName(place));
-        $(`Form2_Cell_${place}_2`).textContent = handedText(M._ChampionTime(place));
+        put(place, 0, String(place));
+        put(place, 1, handedText(M._ChampionName(place)));
+        put(place, 2, handedText(M._ChampionTime(place)));
       }
     },
   };
@@ -553,6 +611,7 @@
       for (let column = 0; column < 3; ++column) {
         const cell = document.createElement("td");
         cell.id = `Form2_Cell_${place}_${column}`;
+        cell.appendChild(document.createElement("span")).className = "cell";
         row.appendChild(cell);
       }
       rows.appendChild(row);
