@@ -167,6 +167,22 @@ const char* Handed(std::string text) {
 }
 
 std::unique_ptr<ChampionsReader> importing;
+std::string importName;
+
+// A brought-in file replaces the stored one only if it is a champions file as the game writes
+// one: every pair has a time in clock form. Anything else (a picture, a text, a file of one
+// endless line) would turn the champions into rubbish, so it is refused and nothing is stored.
+bool IsChampionsFile(const ChampionList& entries) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (const ChampionEntry& e : entries) {
+    const std::string& t = e.time;
+    if (t.size() != 5 || !digit(t[0]) || !digit(t[1]) || t[2] != ':' || !digit(t[3]) ||
+        !digit(t[4])) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 }  // namespace fifteen
@@ -244,8 +260,9 @@ EMSCRIPTEN_KEEPALIVE int ClearChampions() {
 
 // A file brought in is read in pieces by the file's own rules; 0 once it has ended (the rest need
 // not be read).
-EMSCRIPTEN_KEEPALIVE void ImportBegin() {
+EMSCRIPTEN_KEEPALIVE void ImportBegin(const char* name) {
   fifteen::importing = std::make_unique<fifteen::ChampionsReader>();
+  fifteen::importName = name;
 }
 EMSCRIPTEN_KEEPALIVE char* ImportBuffer(int length) {
   return StoredBytes(length);
@@ -253,12 +270,19 @@ EMSCRIPTEN_KEEPALIVE char* ImportBuffer(int length) {
 EMSCRIPTEN_KEEPALIVE int ImportFeed() {
   return fifteen::importing->Feed(fifteen::Stored()) ? 1 : 0;
 }
-// The file read whole takes the stored one's place, as the game writes it; the table then shows
-// it. A store that refuses keeps what it had.
+// The file read whole takes the stored one's place, as the game writes it, and the table then
+// shows it; a file that holds no champions table, or a store that refuses, leaves what is
+// stored as it was.
 EMSCRIPTEN_KEEPALIVE int ImportEnd() {
   fifteen::importing->Finish();
   const fifteen::ChampionList entries = fifteen::importing->TakeEntries();
   fifteen::importing.reset();
+  if (!fifteen::IsChampionsFile(entries)) {
+    PageError(fifteen::Failure("прочитать", "в нём нет таблицы чемпионов игры",
+                               " Сохранённый файл рекордов не изменён.", fifteen::importName)
+                  .c_str());
+    return -1;
+  }
   return fifteen::Reported([&] {
     fifteen::PageStorage::Write(fifteen::FormatChampions(entries));
     g->champions.LoadChampions();

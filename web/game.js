@@ -39,15 +39,16 @@
 
   // Runs `fn` with the game; calls made before it has loaded wait for it, in order.
   function withGame(fn) {
+    const run = () => {
+      timer.catchUp();
+      return fn(M);
+    };
     if (M) {
-      timer.catchUp();
-      return fn(M);
+      return run();
     }
-    ready = ready.then(() => {
-      timer.catchUp();
-      return fn(M);
-    });
-    return ready;
+    const result = ready.then(run);
+    ready = result.catch(() => {});  // one failed call does not hold up the next
+    return result;
   }
   function withText(text, fn) {
     const bytes = encoder.encode(text);
@@ -261,13 +262,24 @@
       bar.addEventListener("pointercancel", stop);
     });
   }
-  // Tab with no window's control focused goes to the active window.
+  // Tab with no window's control focused goes to the active window. F6 goes from the windows
+  // to the file bar below them and back, since Tab stays within a window, as on the desktop.
   on(document, "keydown", (event) => {
-    if (event.key === "Tab" && !event.target.closest(".window") && !event.target.closest(".filebar")) {
-      if (active) {
-        event.preventDefault();
-        focusIn(active);
+    const inBar = Boolean(event.target.closest && event.target.closest(".filebar"));
+    if (event.key === "F6") {
+      event.preventDefault();
+      if (inBar || !active) {
+        if (active) {
+          focusIn(active);
+        }
+      } else {
+        $("SaveFile").focus();
       }
+      return;
+    }
+    if (event.key === "Tab" && !inBar && !event.target.closest?.(".window") && active) {
+      event.preventDefault();
+      focusIn(active);
     }
   });
 
@@ -378,7 +390,10 @@
         w.hidden = true;
       }
       active = null;
-      window.close();
+      // A browser lets a page close only a window it opened itself (or an installed app's).
+      if (window.opener || window.matchMedia("(display-mode: standalone)").matches) {
+        window.close();
+      }
     },
     Help(item) {
       helpFile = helpPages[item];
@@ -796,7 +811,7 @@
         importFailed(m, name, "прочитать", "это каталог, а не файл");
         return;
       }
-      m._ImportBegin();
+      withText(name, (n) => m._ImportBegin(n));
       const piece = 256 * 1024;
       try {
         for (let at = 0; at < file.size;) {
