@@ -882,7 +882,15 @@
     M = module;
     M._FormCreate();
   });
-  ready.catch(report);
+  ready.catch(() => {
+    // The compiled game could not be fetched: a page opened from a file on disk may not read
+    // the files beside it.
+    const where = location.protocol === "file:"
+      ? " Страница открыта из файла на диске, а браузер не даёт ей читать файлы рядом с ней: " +
+        "откройте её через веб-сервер."
+      : "";
+    showMessage("Ошибка", `Не удалось загрузить игру (fifteen.wasm).${where}`);
+  });
 
   // Offline after the first visit, where the page is served (a file opened from disk has none).
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
