@@ -194,10 +194,10 @@
     const opening = !isOpen(w);
     w.hidden = false;
     place(w);
-    fitWindow(w);
     if (opening && w.id === "Form2") {
       Form2.FormActivate();
     }
+    fitWindow(w);
     activate(w);
   }
   // As the logic opens a window: a hidden one appears in front, active; an open one is left.
@@ -588,16 +588,22 @@
       condenseGrid();
     }
   }
-  // The faces may arrive after a window first opened: it is measured again then.
-  if (document.fonts) {
-    document.fonts.ready.then(guard(() => {
-      for (const w of Array.from(fitted)) {
-        fitted.delete(w);
-        if (isOpen(w)) {
-          fitWindow(w);
-        }
+  // A face that arrives after its window first opened has it measured again.
+  function refit() {
+    for (const w of Array.from(fitted)) {
+      fitted.delete(w);
+      if (isOpen(w)) {
+        fitWindow(w);
       }
-    }));
+    }
+  }
+  if (document.fonts) {
+    document.fonts.addEventListener("loadingdone", guard(refit));
+    // The small windows' faces are asked for at once, so they are there when a window opens.
+    for (const face of ['bold 16px "Fifteen Round"', '13px "Fifteen Round"',
+      'bold 13px "Fifteen Round"']) {
+      document.fonts.load(face).then(guard(refit), () => {});
+    }
   }
 
   // --- The champions window and the clearing ---
