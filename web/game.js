@@ -106,6 +106,15 @@
     w.style.top = `${Math.round(y)}px`;
   }
 
+  // A smaller browser window keeps every title bar within reach.
+  on(window, "resize", () => {
+    for (const w of windows) {
+      if (placed.has(w) && isOpen(w)) {
+        moveTo(w, w.offsetLeft, w.offsetTop);
+      }
+    }
+  });
+
   // The controls that take the focus, in the window's tab order.
   function tabOrder(w) {
     const visible = (el) => el && !el.disabled && el.offsetParent !== null;
