@@ -35,6 +35,10 @@ awk '
 sed -e "/@NEWS@/r $out/help/news.part" -e '/@NEWS@/d' "$here/help/pages/whats_new.html.in" \
   > "$out/help/whats_new.html"
 rm "$out/help/news.part"
+# A plain file server names no character set; the pages name theirs.
+for page in "$out"/help/*.html; do
+  sed -i 's|^<html><body>|<html lang="ru"><head><meta charset="utf-8"></head><body>|' "$page"
+done
 
 # The offline worker: every file but itself, by its address relative to the site, and the
 # digest of them all as its version.
