@@ -82,19 +82,14 @@ class PageStorage : public ChampionsStorage {
     if (PageReadStored() != 0) {
       throw ChampionsError(Failure("открыть", kRefused));
     }
-    ChampionsReader reader;
-    reader.Feed(Stored());
-    reader.Finish();
-    entries = reader.TakeEntries();
+    entries = ParseChampions(Stored());
   }
 
   ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) override {
-    ChampionList entries;
     if (PageReadStored() != 0) {
       throw ChampionsError(Failure("прочитать", kRefused, " В файл ничего не записано."));
     }
-    entries = ParseChampions(Stored());
-    entries = change(std::move(entries));
+    ChampionList entries = change(ParseChampions(Stored()));
     Write(FormatChampions(entries));
     return entries;
   }
