@@ -105,6 +105,7 @@ web-deps:
 web: web-deps
 	@mkdir -p $(WEB_DIR)
 	$(EMXX) $(EM_FLAGS) $(WEB_LOGIC) web/binding.cpp -o $(WEB_DIR)/fifteen.js $(EM_LINK)
+	@# Last: the offline worker lists the files in $(WEB_DIR) as they are now.
 	sh web/site.sh $(WEB_DIR) $(WEB_VERSION) $(WEB_HOME)
 
 web-run: web

@@ -14,8 +14,11 @@ mkdir -p "$out/help"
 for f in index.html style.css fonts.css game.js clock.js storage.js manifest.webmanifest; do
   cp "$here/web/$f" "$out/$f"
 done
-cp "$here/data/icons/fifteen.svg" "$here/data/icons/fifteen-48.png" \
-  "$here/data/icons/fifteen-256.png" "$out/"
+cp "$here/data/icons/fifteen.svg" "$here/data/icons/fifteen-256.png" "$out/"
+# The installed app's icons, renders of data/icons/fifteen.svg (made with chromium --headless
+# --screenshot at 192 and 512 pixels); the browser fetches them when the game is installed.
+mkdir -p "$out/icons"
+cp "$here/web/icons/fifteen-192.png" "$here/web/icons/fifteen-512.png" "$out/icons/"
 
 # The help pages: the desktop's own, less the row about the toolkit the page does not use.
 cp "$here/help/pages/rules.html" "$out/help/rules.html"
@@ -40,9 +43,10 @@ for page in "$out"/help/*.html; do
   sed -i 's|^<html><body>|<html lang="ru"><head><meta charset="utf-8"></head><body>|' "$page"
 done
 
-# The offline worker: every file but itself, by its address relative to the site, and the
-# digest of them all as its version.
-files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' | sed 's|^\./||' | LC_ALL=C sort)
+# The offline worker: every file the page uses but itself (the install icons are the browser's
+# business), by its address relative to the site, and the digest of them all as its version.
+files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' ! -path './icons/*' |
+  sed 's|^\./||' | LC_ALL=C sort)
 list='"./"'
 for f in $files; do
   list="$list, \"$f\""
