@@ -7,7 +7,7 @@ set -eu
 
 out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
 version=${2:?}
-home=${3:?}
+home=${3-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 mkdir -p "$out/help"
@@ -22,9 +22,18 @@ cp "$here/web/icons/fifteen-192.png" "$here/web/icons/fifteen-512.png" "$out/ico
 
 # The help pages: the desktop's own, less the row about the toolkit the page does not use.
 cp "$here/help/pages/rules.html" "$out/help/rules.html"
-sed "s|@HOME@|$home|g" "$here/help/pages/author.html" > "$out/help/author.html"
-sed -e "s|@VERSION@|$version|g" -e "s|@HOME@|$home|g" -e '/@QT_VERSION@/d' \
-  "$here/help/pages/program.html" > "$out/help/program.html"
+# The lines between <!--home--> and <!--/home--> name the home page: kept with it filled in when
+# the build was given one, left out otherwise, as the desktop's build does.
+home_block() {
+  if [ -n "$home" ]; then
+    sed -e '/^<!--\/\{0,1\}home-->$/d' -e "s|@HOME@|$home|g" "$1"
+  else
+    sed '/^<!--home-->$/,/^<!--\/home-->$/d' "$1"
+  fi
+}
+home_block "$here/help/pages/author.html" > "$out/help/author.html"
+home_block "$here/help/pages/program.html" |
+  sed -e "s|@VERSION@|$version|g" -e '/@QT_VERSION@/d' > "$out/help/program.html"
 # «Что нового?»: the releases of NEWS, each a heading with its changes.
 awk '
   function flush() { if (item != "") { print "<li>" item "</li>"; item = "" } }
