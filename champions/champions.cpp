@@ -2,6 +2,9 @@
 // on the file, so that what one copy of the game saved is never undone by another.
 #include "champions/champions.h"
 
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "champions/cp1251.h"
@@ -37,7 +40,43 @@ constexpr const char* kResultKept =
     " Новый результат остался в таблице этой игры и будет записан в файл при следующем "
     "сохранении.";
 
+// The file as the player finds it: its full path.
+std::string FullPath(const std::filesystem::path& file) {
+  std::error_code failed;
+  const std::filesystem::path full = std::filesystem::absolute(file, failed);
+  return (failed ? file : full).string();
+}
+
+// "«Оля» (01:00), «Ян» (01:05)"
+std::string NamedResults(const ChampionList& results) {
+  std::string text;
+  for (const ChampionEntry& result : results) {
+    if (!text.empty()) {
+      text += ", ";
+    }
+    text += "«" + DecodeCp1251(result.name) + "» (" + DecodeCp1251(result.time) + ")";
+  }
+  return text;
+}
+
 }  // namespace
+
+// One call on the store: the table is busy until it returns, and is not to be used meanwhile.
+class Champions::Call {
+ public:
+  explicit Call(Champions& table) : table_(table) {
+    if (table_.busy_) {
+      throw std::logic_error("the champions table was used while a call on its file was waiting");
+    }
+    table_.busy_ = true;
+  }
+  ~Call() { table_.busy_ = false; }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+ private:
+  Champions& table_;
+};
 
 bool InsertByRank(ChampionList& table, ChampionEntry entry) {
   std::size_t p = 0;
@@ -76,18 +115,38 @@ void Champions::Show(const ChampionList& entries) {
   }
 }
 
+void Champions::ShowWithUnsaved(ChampionList onDisk) {
+  for (const ChampionEntry& result : unsaved_) {
+    InsertByRank(onDisk, result);
+  }
+  Show(onDisk);
+}
+
 void Champions::LoadChampions() {
+  const Call call(*this);
   ChampionList entries;
   try {
     store_->Load(entries);
   } catch (const ChampionsError&) {
-    Show(entries);
+    ShowWithUnsaved(std::move(entries));
     throw;
   }
-  Show(entries);
+  ShowWithUnsaved(std::move(entries));
+}
+
+void Champions::ReadChampions() {
+  const Call call(*this);
+  ChampionList entries;
+  store_->Load(entries);
+  ShowWithUnsaved(std::move(entries));
 }
 
 bool Champions::CheckResult() {
+  try {
+    ReadChampions();
+  } catch (const ChampionsError& e) {
+    notice_ = e.what();
+  }
   return count_ < kMaxChampions || times_[0] < times_[kMaxChampions];
 }
 
@@ -104,7 +163,8 @@ Recorded Champions::RecordChampion() {
   try {
     SaveChampions();
   } catch (const ChampionsError& e) {
-    if (!unsaved_.empty()) {
+    // Only a result that entered the table waits there for the next save.
+    if (pending) {
       throw ChampionsError(e.what() + std::string(kResultKept));
     }
     throw;
@@ -132,6 +192,7 @@ void Champions::InsertChampion() {
 }
 
 void Champions::SaveChampions() {
+  const Call call(*this);
   entered_ = true;
   const ChampionList written = store_->Update([this](ChampionList onDisk) {
     for (std::size_t i = 0; i < unsaved_.size(); ++i) {
@@ -144,9 +205,40 @@ void Champions::SaveChampions() {
 }
 
 void Champions::ClearChampions() {
+  const Call call(*this);
   store_->Update([](const ChampionList&) { return ChampionList{}; });
   unsaved_.clear();
   Show({});
+}
+
+std::string Champions::SaveBeforeEnd() {
+  if (unsaved_.empty()) {
+    return {};
+  }
+  const ChampionList lost = unsaved_;
+  try {
+    SaveChampions();
+  } catch (const ChampionsError& e) {
+    const bool one = lost.size() == 1;
+    return (one ? "Результат " : "Результаты ") + NamedResults(lost) +
+           " не удалось записать в файл " + FullPath(store_->File()) +
+           (one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ") +
+           e.what();
+  }
+  return {};
+}
+
+std::string Champions::TakeNotice() {
+  std::string notice;
+  {
+    const Call call(*this);
+    notice = store_->TakeNotice();
+  }
+  if (!notice_.empty()) {
+    notice = notice.empty() ? std::move(notice_) : notice + "\n\n" + notice_;
+    notice_.clear();
+  }
+  return notice;
 }
 
 }  // namespace fifteen

@@ -51,10 +51,16 @@ class Champions : public ResultTable {
   // pairs read before the failure, and no later save writes over the file until it can be read.
   void LoadChampions();
 
+  // Reads the file again, as it is now (another copy of the game may have changed it), and
+  // shows it with this game's results that are not in it yet: the table the next save would
+  // write. Throws ChampionsError; the table then stays as it was.
+  void ReadChampions();
+
   std::string& PendingResult() override { return times_[0]; }
 
-  // Fewer than ten entries: the pending result enters, however slow. With ten it must be
-  // strictly faster than the tenth.
+  // Judges the pending result by the file as it is now (ReadChampions). Fewer than ten entries:
+  // it enters, however slow. With ten it must be strictly faster than the tenth. When the file
+  // cannot be read, the result is judged by the table as last read, and TakeNotice tells why.
   bool CheckResult() override;
 
   // The name from the name-entry window: control characters (CR, LF, byte 26 and every other
@@ -85,8 +91,29 @@ class Champions : public ResultTable {
   // Throws ChampionsError; the file and the table then stay as they were.
   void ClearChampions();
 
+  // The results of this game that are in the table but not yet in the file, oldest first.
+  const ChampionList& Unsaved() const { return unsaved_; }
+
+  // The game is about to end: results not yet in the file are saved once more. Returns what the
+  // player must be told before the game ends (UTF-8): which results could not be written to
+  // which file (its full path), and why; empty when they were saved. Without such results it
+  // does nothing at all.
+  std::string SaveBeforeEnd();
+
+  // What the player should be told about the file although no command failed (UTF-8): what the
+  // store has to say, and a read that failed while a result was judged. Once, then empty.
+  std::string TakeNotice();
+
+  // A call on the file is under way. The game must not touch the table until it ends (a call
+  // made meanwhile throws std::logic_error): the file's lock may keep it waiting for seconds,
+  // while the windows go on painting and the clock goes on ticking.
+  bool Busy() const { return busy_; }
+
  private:
+  class Call;
   void Show(const ChampionList& entries);
+  // The table from the file's entries with this game's unsaved results put in.
+  void ShowWithUnsaved(ChampionList onDisk);
 
   std::unique_ptr<ChampionsStorage> store_;
   std::array<std::string, 11> names_;  // index 1 to 10; 0 unused
@@ -95,6 +122,8 @@ class Champions : public ResultTable {
   std::string newName_;
   ChampionList unsaved_;  // results of this game that are in the table but not yet in the file
   bool entered_ = false;  // the last of them is in what the last save wrote
+  bool busy_ = false;
+  std::string notice_;  // a failed read while judging, not yet told
 };
 
 // Inserts `entry` by the table's rule (the first rank whose time is equal or slower; a full
