@@ -1,5 +1,6 @@
 // The main window on real widgets: its controls, the menu, the tiles, the clock, the exit and
 // help. The rules behind them are the logic's and are tested there; this checks the wiring.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -18,11 +19,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fixtures/board_text.h"
 #include "fixtures/game_windows.h"
+#include "fixtures/modal_boxes.h"
 #include "fixtures/six_windows.h"
 #include "forms/forms.h"
 #include "forms/start_up.h"
@@ -443,6 +446,7 @@ TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
   const TempDir scratch = TempDir::AsWorkingDirectory();
   // A directory in place of the file: it can be neither read nor created.
   std::filesystem::create_directory("toppop.res");
+  const testing::ExpectModalBoxes expected;
   QString shown;
   QTimer::singleShot(0, [&shown] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -460,6 +464,14 @@ TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
     form.N2->trigger();
     EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
   }
+}
+
+// The window tests' own guard: a modal box that no test answers fails the test that opened it,
+// with its text, and the test goes on.
+TEST(WindowTests, AModalBoxThatNobodyAnswersFailsTheTestWithItsText) {
+  EXPECT_NONFATAL_FAILURE(ShowFileError(nullptr, std::runtime_error("Файл toppop.res занят.")),
+                          "Ошибка: Файл toppop.res занят.");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // --- Help ---
