@@ -57,8 +57,10 @@ void TForm3::Button1Click() {
     table_.ClearChampions();
   } catch (const std::exception& error) {
     ShowFileError(this, error);
+    ShowFileNotice(this, table_);
     return;
   }
+  ShowFileNotice(this, table_);
   hide();
   championsWindow_.FormActivate();
 }

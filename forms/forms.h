@@ -4,12 +4,16 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 
 #include "puzzle/game_window.h"
 
+class QObject;
 class QWidget;
 
 namespace fifteen {
+
+class Champions;
 
 // The windows a window opens or hides, by name. The game's own (start_up.h) builds a hidden
 // window the first time it is asked for it; nullptr is a window that does not exist.
@@ -24,5 +28,13 @@ class FormFinder {
 // A failure of the champions file: shows its message in an error message box over `parent`; the
 // interrupted command is abandoned and the game goes on.
 void ShowFileError(QWidget* parent, const std::exception& error);
+
+// What the table has to tell about its file although nothing failed, in the same box; nothing
+// when there is nothing new. Only while no call on the file is under way.
+void ShowFileNotice(QWidget* parent, Champions& table);
+
+// Runs `then` now when no call on the champions file is under way, or else as soon as it has
+// ended; never after `context` is gone.
+void WhenTableFree(QObject* context, const Champions& table, std::function<void()> then);
 
 }  // namespace fifteen

@@ -25,8 +25,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
+#include "champions/store.h"
 #include "clock/time_of_day.h"
+#include "forms/champions_thread.h"
 #include "forms/forms.h"
 #include "forms/plain_window.h"
 #include "forms/window_icons.h"
@@ -65,6 +69,17 @@ bool OpenWithDesktop(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+// The store on its thread, kept in `thread` too.
+std::unique_ptr<ChampionsThread> OnItsThread(std::unique_ptr<ChampionsStorage> store,
+                                             ChampionsThread*& thread) {
+  if (store == nullptr) {
+    store = std::make_unique<ChampionsStore>(std::filesystem::path("toppop.res"));
+  }
+  auto onThread = std::make_unique<ChampionsThread>(std::move(store));
+  thread = onThread.get();
+  return onThread;
+}
+
 }  // namespace
 
 QString FindHelpFile(const QString& name, const QStringList& dirs) {
@@ -77,9 +92,10 @@ QString FindHelpFile(const QString& name, const QStringList& dirs) {
   return {};
 }
 
-TForm1::TForm1(FormFinder& forms, QWidget* parent)
+TForm1::TForm1(FormFinder& forms, std::unique_ptr<ChampionsStorage> store, QWidget* parent)
     : QMainWindow(parent),
       forms_(forms),
+      champions_(OnItsThread(std::move(store), fileThread_)),
       game_(*this, champions_, MillisecondsSinceMidnightUtc),
       helpOpener_(OpenWithDesktop) {
   setObjectName(QStringLiteral("Form1"));
@@ -273,11 +289,17 @@ QPushButton* TForm1::TileButton(int number) const {
 
 void TForm1::FormCreate() {
   // The game starts with the board locked and untimed.
+  fileThread_->ReadAhead([this] { TakeChampionsRead(); });
+}
+
+void TForm1::TakeChampionsRead() {
+  // The read has ended: this load takes its result at once.
   try {
     champions_.LoadChampions();
   } catch (const std::exception& error) {
     ShowFileError(this, error);
   }
+  ShowFileNotice(this, champions_);
 }
 
 // --- What the game writes ---
@@ -409,7 +431,25 @@ void TForm1::Button17Click() {
 }
 
 void TForm1::Timer2Timer() {
+  const GameState& state = game_.State();
+  if (champions_.Busy() && state.GameOver && !state.TimeUp) {
+    // Judging reads the table, which is waiting for its file. Later ticks would only count
+    // seconds after the solving move, which this tick alone counts.
+    if (!judgeWaiting_) {
+      judgeWaiting_ = true;
+      WhenTableFree(this, champions_, [this] {
+        judgeWaiting_ = false;
+        const GameState& now = game_.State();
+        if (Timer2->isActive() && now.GameOver && !now.TimeUp) {
+          Timer2Timer();
+        }
+      });
+    }
+    return;
+  }
   game_.Timer2Timer();
+  // A read that failed while the result was judged.
+  ShowFileNotice(this, champions_);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -419,7 +459,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::EndApplication() {
   game_.StopClock();
-  // Nothing is saved here: the champions file is written whenever the table changes.
+  if (champions_.Busy()) {
+    // A close from the desktop while a call on the file waits: the end comes after it.
+    WhenTableFree(this, champions_, [this] { EndApplication(); });
+    return;
+  }
+  // The file is written whenever the table changes; only a result whose save failed is left.
+  const std::string lost = champions_.SaveBeforeEnd();
+  if (!lost.empty()) {
+    ShowFileError(this, std::runtime_error(lost));
+  }
   QCoreApplication::exit(0);
 }
 

@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "champions/champions.h"
+#include "champions/storage.h"
 #include "help/help_window.h"
 #include "puzzle/game.h"
 #include "puzzle/game_window.h"
@@ -50,14 +52,18 @@ QString FindHelpFile(const QString& name, const QStringList& dirs);
 // Opens a found help file with the desktop's handler; false when no handler took it.
 using HelpOpener = std::function<bool(const QString& path)>;
 
+class ChampionsThread;
 class FormFinder;
 
 class TForm1 : public QMainWindow, public GameWindow {
   Q_OBJECT
 
  public:
-  // Opens and hides the other windows it finds in `forms`, which outlives it.
-  explicit TForm1(FormFinder& forms, QWidget* parent = nullptr);
+  // Opens and hides the other windows it finds in `forms`, which outlives it. The champions are
+  // kept by `store`, run on a thread of its own; by default the file toppop.res in the working
+  // directory.
+  explicit TForm1(FormFinder& forms, std::unique_ptr<ChampionsStorage> store = nullptr,
+                  QWidget* parent = nullptr);
 
   Game& GameLogic() { return game_; }
   Champions& ChampionTable() { return champions_; }
@@ -76,7 +82,9 @@ class TForm1 : public QMainWindow, public GameWindow {
 
   // --- Handlers ---
   // The window is being created: the board is locked (the game starts so) and the champions
-  // are loaded; a file error is shown and start-up goes on.
+  // begin to load. The window does not wait for them: they are taken in once the file could be
+  // read (it may be locked by another program for seconds), and a file error is shown then.
+  // Until then the board is playable, and whatever needs the table reads the file itself.
   void FormCreate();
   void N2Click();   // "Перемешать"
   void N10Click();  // "Чемпионы"
@@ -88,6 +96,8 @@ class TForm1 : public QMainWindow, public GameWindow {
   void N11Click();  // "Что нового?"
   // The champion's name is asked for in Form6; the main window is hidden meanwhile.
   void Button17Click();
+  // A tick of the clock. The tick that judges a solved game waits while a call on the
+  // champions file is under way, and comes as soon as it has ended.
   void Timer2Timer();
 
   // --- Help ---
@@ -164,12 +174,17 @@ class TForm1 : public QMainWindow, public GameWindow {
   void OpenHelp();
   void ShowHelpMessage(const QString& text);
   void ShowHelpPage(HelpPage page);
+  // Once the champions file is free: results that could not be saved are tried once more (and
+  // named when they are lost after all), then the application ends.
   void EndApplication();
+  void TakeChampionsRead();
 
   FormFinder& forms_;
   std::array<QPushButton*, kCells> tiles_{};
   QWidget* clientArea_ = nullptr;
+  ChampionsThread* fileThread_ = nullptr;  // the store of champions_, before it
   Champions champions_;
+  bool judgeWaiting_ = false;  // a tick that judges waits for the champions file
   Game game_;
   QString helpFile_;
   HelpOpener helpOpener_;

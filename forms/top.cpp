@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "champions/champions.h"
 #include "champions/cp1251.h"
@@ -147,7 +151,29 @@ void TForm2::Button2Click() {
   BringForward(forms_.Find(FormId::Form3));
 }
 
+void TForm2::ReadChampions() {
+  if (table_.Busy()) {
+    return;  // the call under way brings the table up to date
+  }
+  std::string failure;
+  try {
+    table_.ReadChampions();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  // Told from the open window, not from within its opening.
+  QTimer::singleShot(0, this, [this, failure] {
+    if (!failure.empty()) {
+      ShowFileError(this, std::runtime_error(failure));
+    }
+    ShowFileNotice(this, table_);
+  });
+}
+
 bool TForm2::event(QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    ReadChampions();
+  }
   // A window being opened is refreshed even where the desktop does not make it the active one
   // (focus-stealing prevention, no window manager); opened, it always became active before.
   if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {

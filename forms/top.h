@@ -23,6 +23,10 @@ class TForm2 : public QWidget {
   // Writes the heading and all ten places into the grid; places beyond the last champion show
   // only their number. Runs whenever the window becomes the active window.
   void FormActivate();
+  // The window opens: the table is read from the file as it is now (another copy of the game
+  // may have changed it), so that the grid shows it. A file that cannot be read is reported
+  // once the window is open, and the grid shows the table as last read.
+  void ReadChampions();
   // "Закрыть": back to the main window.
   void Button1Click();
   // "Очистить список": asks in Form3; this window stays open behind it.

@@ -77,6 +77,7 @@ void TForm6::Button1Click() {
   } catch (const std::exception& error) {
     ShowFileError(main, error);
   }
+  ShowFileNotice(main, table_);
 }
 
 void TForm6::closeEvent(QCloseEvent* event) {

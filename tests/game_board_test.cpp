@@ -27,6 +27,7 @@
 #include "fixtures/game_windows.h"
 #include "fixtures/modal_boxes.h"
 #include "fixtures/six_windows.h"
+#include "fixtures/window_driving.h"
 #include "forms/forms.h"
 #include "forms/start_up.h"
 
@@ -442,28 +443,21 @@ TEST_F(MainWindow, CloseBoxAndExitStopTheClockAndEndTheApplication) {
   }
 }
 
-TEST(MainWindowStartUp, AChampionsFileErrorIsShownAndStartUpGoesOn) {
+TEST(MainWindowStartUp, AChampionsFileErrorIsShownOnceTheFileIsReadAndStartUpGoesOn) {
   const TempDir scratch = TempDir::AsWorkingDirectory();
   // A directory in place of the file: it can be neither read nor created.
   std::filesystem::create_directory("toppop.res");
-  const testing::ExpectModalBoxes expected;
-  QString shown;
-  QTimer::singleShot(0, [&shown] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown = box->windowTitle() + "|" + box->text();
-      box->accept();
-    }
-  });
-  {
-    testing::FormTable none;
-    TForm1 form(none);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка|"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("toppop.res"))) << shown.toStdString();
-    EXPECT_EQ(form.ChampionTable().ChampionCount(), 0);
-    EXPECT_TRUE(form.GameLogic().State().GameOver);
-    form.N2->trigger();
-    EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
-  }
+  testing::MessageBoxWatcher box;
+  testing::FormTable none;
+  TForm1 form(none);
+  ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.Title().empty(); }));
+  EXPECT_EQ(box.Title(), "Ошибка");
+  EXPECT_NE(box.Text().find("toppop.res"), std::string::npos) << box.Text();
+  EXPECT_EQ(box.Parent(), &form);
+  EXPECT_EQ(form.ChampionTable().ChampionCount(), 0);
+  EXPECT_TRUE(form.GameLogic().State().GameOver);
+  form.N2->trigger();
+  EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
 }
 
 // The window tests' own guard: a modal box that no test answers fails the test that opened it,
