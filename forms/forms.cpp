@@ -15,8 +15,10 @@ void ShowFileError(QWidget* parent, const std::exception& error) {
   QMessageBox::critical(parent, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
 }
 
-
 void ShowFileNotice(QWidget* parent, Champions& table) {
+  if (table.Busy()) {
+    return;  // told once the call under way has ended
+  }
   const std::string notice = table.TakeNotice();
   if (!notice.empty()) {
     QMessageBox::critical(parent, QStringLiteral("Ошибка"), QString::fromStdString(notice));

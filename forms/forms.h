@@ -30,7 +30,7 @@ class FormFinder {
 void ShowFileError(QWidget* parent, const std::exception& error);
 
 // What the table has to tell about its file although nothing failed, in the same box; nothing
-// when there is nothing new. Only while no call on the file is under way.
+// when there is nothing new, or while a call on the file is under way (it is told afterwards).
 void ShowFileNotice(QWidget* parent, Champions& table);
 
 // Runs `then` now when no call on the champions file is under way, or else as soon as it has

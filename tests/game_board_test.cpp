@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "fixtures/board_text.h"
+#include "fixtures/fake_store.h"
 #include "fixtures/game_windows.h"
 #include "fixtures/modal_boxes.h"
 #include "fixtures/six_windows.h"
@@ -441,6 +444,134 @@ TEST_F(MainWindow, CloseBoxAndExitStopTheClockAndEndTheApplication) {
     EXPECT_FALSE(form1->Timer2->isActive());
     EXPECT_FALSE(form1->GameLogic().State().Clock.Timer2.Enabled);
   }
+}
+
+// The results whose save failed are tried once more as the game ends; those still lost are
+// named, with the file, before it ends. With none, the end asks nothing of the file.
+TEST(MainWindowEnd, AResultThatCouldNotBeSavedIsTriedAgainAndNamedWhenLost) {
+  struct Case {
+    const char* name;
+    bool pending;
+    bool lastTryFails;
+  };
+  const Case cases[] = {
+      {"nothing pending", false, false},
+      {"saved at the end", true, false},
+      {"lost", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = std::make_unique<testing::FakeStore>();
+    testing::FakeStore& store = *made;
+    testing::FormTable none;
+    TForm1 form(none, std::move(made));
+    form.show();
+    Champions& table = form.ChampionTable();
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+    if (c.pending) {
+      store.refuseUpdates = 1;
+      table.PendingResult() = "01:00";
+      table.SetNewChampionName("Оля");
+      EXPECT_THROW(table.RecordChampion(), ChampionsError);
+    }
+    const int updates = store.updates;
+    store.refuseUpdates = c.lastTryFails ? 1 : 0;
+    testing::MessageBoxWatcher box;
+    QTimer::singleShot(0, [&form] { form.N3->trigger(); });
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(store.updates, updates + (c.pending ? 1 : 0));
+    if (c.lastTryFails) {
+      EXPECT_EQ(box.Title(), "Ошибка");
+      EXPECT_EQ(box.Text(),
+                "Результат «Оля» (01:00) не удалось записать в файл /home/player/toppop.res, и с "
+                "закрытием игры он пропадёт. " +
+                    store.refusal);
+    } else {
+      EXPECT_EQ(box.Title(), "") << box.Text();
+      EXPECT_EQ(store.stored.size(), c.pending ? 1u : 0u);
+    }
+  }
+}
+
+// Another program holds the champions file's lock for `seconds`, from the moment it is made.
+class LockHolder {
+ public:
+  LockHolder(const QString& file, double seconds) {
+    holder_.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("exec 9<\"$0\" && flock -x 9 && : >\"$0.locked\" && exec sleep $1"), file,
+         QString::number(seconds)});
+    EXPECT_TRUE(QTest::qWaitFor([&file] { return QFile::exists(file + ".locked"); }, 10000))
+        << "flock could not lock " << file.toStdString();
+  }
+  ~LockHolder() {
+    holder_.kill();
+    holder_.waitForFinished();
+  }
+
+ private:
+  QProcess holder_;
+};
+
+// Paints of a window: how long each update asked for took to be painted.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget& window) : window_(window) {
+    window_.installEventFilter(this);
+    probe_.setInterval(20);
+    connect(&probe_, &QTimer::timeout, this, [this] { Ask(); });
+    probe_.start();
+  }
+  // Asks for a repaint, unless one is asked for already.
+  void Ask() {
+    if (!asked_) {
+      asked_ = true;
+      askedAt_ = std::chrono::steady_clock::now();
+      window_.update();
+    }
+  }
+  int Paints() const { return paints_; }
+  std::chrono::milliseconds Slowest() const { return slowest_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Paint && asked_) {
+      asked_ = false;
+      ++paints_;
+      slowest_ = std::max(slowest_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - askedAt_));
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QTimer probe_;
+  bool asked_ = false;
+  std::chrono::steady_clock::time_point askedAt_;
+  int paints_ = 0;
+  std::chrono::milliseconds slowest_{0};
+};
+
+// While a save waits for the lock another program holds, the window answers every repaint
+// within 100 ms, the clock ticks, and the save goes through once the lock is let go.
+TEST_F(MainWindow, WhileASaveWaitsForTheFilesLockTheWindowPaintsAndTheClockTicks) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(QStringLiteral("toppop.res")); }));
+  form1->GameLogic().ApplySettings(true, 0);
+  const int secondsBefore = form1->GameLogic().State().Clock.Seconds;
+  const LockHolder lock(QStringLiteral("toppop.res"), 1.5);
+  PaintWatch paints(*form1);
+  paints.Ask();
+  const auto start = std::chrono::steady_clock::now();
+  form1->ChampionTable().ClearChampions();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_GE(waited, std::chrono::milliseconds(1000)) << "the save did not wait for the lock";
+  EXPECT_GE(paints.Paints(), 10);
+  EXPECT_LT(paints.Slowest(), std::chrono::milliseconds(100));
+  EXPECT_GT(form1->GameLogic().State().Clock.Seconds, secondsBefore) << "the clock stood still";
+  EXPECT_EQ(testing::ReadBytes("toppop.res"), "");
 }
 
 TEST(MainWindowStartUp, AChampionsFileErrorIsShownOnceTheFileIsReadAndStartUpGoesOn) {

@@ -1,0 +1,59 @@
+#!/bin/sh
+# The real program, started while another program holds the lock of its champions file (as
+# flock(1) does here, for longer than the game would wait for it): its main window must be on
+# the screen within a second of the start, not after the wait for the lock. Runs on the display
+# the runner offers.
+set -u
+program="$1"
+dir=$(mktemp -d "${TMPDIR:-/tmp}/fifteen-locked-XXXXXX")
+pid=""
+holder=""
+finish() {
+  for p in $pid $holder; do
+    kill "$p" 2>/dev/null
+    wait "$p" 2>/dev/null
+  done
+  rm -rf "$dir"
+}
+trap finish EXIT
+cd "$dir" || exit 1
+
+printf 'Holder\r\n00:10\r\n' >toppop.res
+# The lock goes with the descriptor to sleep, which holds it until it is killed.
+(
+  exec 9<toppop.res
+  flock -x 9 || exit 1
+  : >locked
+  exec sleep 60
+) &
+holder=$!
+while [ ! -f locked ]; do
+  kill -0 "$holder" 2>/dev/null || { echo "flock could not lock toppop.res"; exit 1; }
+  sleep 0.01
+done
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+start=$(now_ms)
+"$program" >out 2>&1 &
+pid=$!
+mapped=""
+while [ -z "$mapped" ]; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the game ended by itself:"
+    cat out
+    pid=""
+    exit 1
+  fi
+  mapped=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  elapsed=$(($(now_ms) - start))
+  if [ -z "$mapped" ] && [ "$elapsed" -gt 10000 ]; then
+    echo "no window of the game was mapped in 10 s"
+    exit 1
+  fi
+  [ -n "$mapped" ] || sleep 0.01
+done
+echo "main window mapped $elapsed ms after the start, while toppop.res was locked"
+if [ "$elapsed" -gt 1000 ]; then
+  echo "it must be mapped within 1000 ms: the window waited for the champions file"
+  exit 1
+fi
