@@ -30,6 +30,7 @@ using testing::BoardFromText;
 using testing::GridRows;
 using testing::ReadBytes;
 using testing::TypeText;
+using testing::WriteBytes;
 
 // The blank is left of 15: a click on the bottom-right button solves the board.
 constexpr char kOneMoveFromSolved[] = " 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15";
@@ -143,6 +144,27 @@ TEST_F(EndToEnd, SlowGameAgainstAFullTableEndsInTheChampionsWindow) {
   EXPECT_EQ(rows[1], "1 | P1 | 00:31");
   EXPECT_EQ(rows[10], "10 | P10 | 00:40");
   EXPECT_EQ(File(), FullTable());
+}
+
+// Another copy of the game changed the file since this one read it: the result is judged, and
+// the champions window opens, by the file as it is now.
+TEST_F(EndToEnd, AResultIsJudgedAndTheChampionsShownByTheFileAsItIsNow) {
+  Start(FullTable());
+  ChooseOneMinute();
+  WriteBytes(ChampionsFile(), "");  // the other copy cleared the table
+  FinishGameIn(45);
+  EXPECT_TRUE(form6().isVisible()) << "a slower time than the old tenth enters the empty table";
+  EXPECT_FALSE(form5().isVisible());
+  TypeName("Оля");
+  QTest::mouseClick(form6().Button1, Qt::LeftButton);
+  EXPECT_EQ(File(), "\xCE\xEB\xFF\r\n00:45\r\n");
+
+  WriteBytes(ChampionsFile(),
+             "\xDF\xED\r\n00:20\r\n\xCE\xEB\xFF\r\n00:45\r\n");  // and recorded one
+  form1().N10->trigger();                                        // "Чемпионы"
+  ActivateWindow(form2());
+  EXPECT_EQ(GridRows(form2())[1], "1 | Ян | 00:20");
+  EXPECT_EQ(GridRows(form2())[2], "2 | Оля | 00:45");
 }
 
 TEST_F(EndToEnd, ClosingTheChampionsWindowBringsBackTheMainWindowWhileTheNameWaits) {

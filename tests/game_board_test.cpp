@@ -591,6 +591,25 @@ TEST(MainWindowStartUp, AChampionsFileErrorIsShownOnceTheFileIsReadAndStartUpGoe
   EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
 }
 
+// What the store has to tell although nothing failed (that no lock works on its file system,
+// say) is shown once in the file's error box.
+TEST(MainWindowStartUp, TheStoresNoticeIsShownOnce) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  store.notice = "Блокировка файлов здесь не работает.";
+  testing::FormTable none;
+  TForm1 form(none, std::move(made));
+  {
+    testing::MessageBoxWatcher box;
+    ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.Title().empty(); }));
+    EXPECT_EQ(box.Title(), "Ошибка");
+    EXPECT_EQ(box.Text(), "Блокировка файлов здесь не работает.");
+    EXPECT_EQ(box.Parent(), &form);
+  }
+  // Nothing new to tell: a box now would fail the test.
+  ShowFileNotice(&form, form.ChampionTable());
+}
+
 // The window tests' own guard: a modal box that no test answers fails the test that opened it,
 // with its text, and the test goes on.
 TEST(WindowTests, AModalBoxThatNobodyAnswersFailsTheTestWithItsText) {

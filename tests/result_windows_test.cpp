@@ -16,7 +16,6 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +24,7 @@
 #include "champions/champions.h"
 #include "champions/store.h"
 #include "fixtures/champions_files.h"
+#include "fixtures/fake_store.h"
 #include "fixtures/form_table.h"
 #include "fixtures/recording_window.h"
 #include "fixtures/temp_dir.h"
@@ -60,8 +60,10 @@ std::vector<std::string> EmptyGrid() {
 
 class ResultWindows : public ::testing::Test {
  protected:
-  explicit ResultWindows(ChampionsFileCalls calls = ChampionsFileCalls::System())
-      : table(std::make_unique<ChampionsStore>(ChampionsFile(), std::move(calls))) {
+  // The table on the champions file in the scratch directory, or on `store`.
+  explicit ResultWindows(std::unique_ptr<ChampionsStorage> store = nullptr)
+      : table(store != nullptr ? std::move(store)
+                               : std::make_unique<ChampionsStore>(ChampionsFile())) {
     // Each window finds the others as in the game.
     for (const auto& [id, form] : {std::pair<FormId, QWidget*>{FormId::Form1, &main},
                                    {FormId::Form2, &form2},
@@ -253,6 +255,28 @@ TEST_F(ResultWindows, ChampionsWindowShowsTheTableAtEachActivation) {
   }
 }
 
+// Another copy of the game changed the file since this one read it: the window opens with the
+// file as it is now. A file that cannot be read then is reported, and the table shows as read.
+TEST_F(ResultWindows, ChampionsWindowOpensWithTheFileAsItIsNow) {
+  Load(kTwoChampions);
+  WriteBytes(ChampionsFile(), "\xDF\xED\r\n00:42\r\n");
+  ActivateWindow(form2);
+  std::vector<std::string> one = EmptyGrid();
+  one[1] = "1 | Ян | 00:42";
+  EXPECT_EQ(GridRows(form2), one);
+  form2.Button1Click();
+
+  std::filesystem::remove(ChampionsFile());
+  std::filesystem::create_directory(ChampionsFile());  // can be neither read nor created
+  MessageBoxWatcher box;
+  form2.show();
+  ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.Title().empty(); }));
+  EXPECT_EQ(GridRows(form2), one);
+  EXPECT_EQ(box.Title(), "Ошибка");
+  EXPECT_NE(box.Text().find("toppop.res"), std::string::npos) << box.Text();
+  EXPECT_EQ(box.Parent(), &form2);
+}
+
 TEST_F(ResultWindows, ChampionRecordedWhileHiddenShowsAtNextActivation) {
   Load(kTwoChampions);
   ActivateWindow(form2);
@@ -430,19 +454,25 @@ TEST_F(ResultWindows, AResultAnotherGamePushedOutWhileTheNameWasTypedIsToldNotRe
   EXPECT_EQ(table.ChampionNames()[1], "P0") << "the table shows what the file holds";
 }
 
-// The file cannot be replaced: the disk refuses the rename that would put the new file in place.
-ChampionsFileCalls RenameFails() {
-  ChampionsFileCalls calls = ChampionsFileCalls::System();
-  calls.rename = [](const char*, const char*) {
-    errno = EIO;
-    return -1;
-  };
-  return calls;
+// A store that refuses every change, over a table of two champions.
+std::unique_ptr<testing::FakeStore> Refusing() {
+  auto store = std::make_unique<testing::FakeStore>();
+  store->stored = ParseChampions(kTwoChampions);
+  store->refuseUpdates = 1000;
+  return store;
 }
 
 class FailingFile : public ResultWindows {
  protected:
-  FailingFile() : ResultWindows(RenameFails()) {}
+  FailingFile() : FailingFile(Refusing()) {}
+  testing::FakeStore& Store() { return store_; }
+
+ private:
+  explicit FailingFile(std::unique_ptr<testing::FakeStore>&& store)
+      : FailingFile(*store, std::move(store)) {}
+  FailingFile(testing::FakeStore& kept, std::unique_ptr<testing::FakeStore>&& store)
+      : ResultWindows(std::move(store)), store_(kept) {}
+  testing::FakeStore& store_;
 };
 
 TEST_F(FailingFile, FailedRecordIsReportedOverTheMainWindowAndTheOldFileKept) {
@@ -458,7 +488,7 @@ TEST_F(FailingFile, FailedRecordIsReportedOverTheMainWindowAndTheOldFileKept) {
   EXPECT_EQ(box.Parent(), &main);
   EXPECT_TRUE(main.isVisible()) << "the game goes on";
   EXPECT_FALSE(form6.isVisible());
-  EXPECT_EQ(ReadBytes(ChampionsFile()), kTwoChampions);
+  EXPECT_EQ(Store().stored, ParseChampions(kTwoChampions));
 }
 
 TEST_F(FailingFile, FailedClearIsReportedAndTheQuestionStaysOpen) {
@@ -470,7 +500,7 @@ TEST_F(FailingFile, FailedClearIsReportedAndTheQuestionStaysOpen) {
   EXPECT_EQ(box.Title(), "Ошибка");
   EXPECT_NE(box.Text().find("toppop.res"), std::string::npos) << box.Text();
   EXPECT_TRUE(form3.isVisible()) << "the player may try again or keep the list";
-  EXPECT_EQ(ReadBytes(ChampionsFile()), kTwoChampions);
+  EXPECT_EQ(Store().stored, ParseChampions(kTwoChampions));
 }
 
 }  // namespace
