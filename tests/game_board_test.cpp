@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/board_text.h"
@@ -572,6 +573,57 @@ TEST_F(MainWindow, WhileASaveWaitsForTheFilesLockTheWindowPaintsAndTheClockTicks
   EXPECT_LT(paints.Slowest(), std::chrono::milliseconds(100));
   EXPECT_GT(form1->GameLogic().State().Clock.Seconds, secondsBefore) << "the clock stood still";
   EXPECT_EQ(testing::ReadBytes("toppop.res"), "");
+}
+
+// The tick that judges a solved game comes while a clear waits for the file: it waits for the
+// clear, and the result is judged once, by the emptied table, with the one second it counts.
+TEST(MainWindowClock, TheJudgingTickWaitsForACallOnTheFileUnderWay) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  store.stored = testing::Entries(10);
+  testing::FormTable none;
+  TForm1 form(none, std::move(made));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+  form.GameLogic().ApplySettings(true, 0);
+  form.GameLogic().LayBoard(BoardFromText(" 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15"));
+  form.TileButton(16)->click();
+  ASSERT_TRUE(form.GameLogic().State().GameOver);
+
+  store.before = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  // Two ticks while the clear waits: the first judges once the file is free, the second would
+  // count a second after the solving move.
+  QTimer::singleShot(50, &form, [&form] { form.Timer2Timer(); });
+  QTimer::singleShot(100, &form, [&form] { form.Timer2Timer(); });
+  form.ChampionTable().ClearChampions();
+  EXPECT_TRUE(form.Timer2->isActive()) << "judged while the clear was under way";
+  ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.Timer2->isActive(); }));
+  store.before = nullptr;
+  QTest::qWait(100);
+  EXPECT_EQ(store.loads, 2) << "judged by one read of the file";
+  EXPECT_TRUE(form.Button17->isEnabled()) << "the emptied table takes any time";
+  EXPECT_EQ(form.ChampionTable().PendingResult(), "00:01");
+}
+
+// Nothing waits to be saved: the game ends at once, though its first read of the file still
+// waits for a lock that another program holds.
+TEST(MainWindowEnd, TheGameEndsAtOnceWhileItsFirstReadWaitsForTheLock) {
+  const TempDir scratch = TempDir::AsWorkingDirectory();
+  testing::WriteBytes("toppop.res", "");
+  {
+    const LockHolder lock(QStringLiteral("toppop.res"), 3);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      testing::FormTable none;
+      TForm1 form(none);
+      form.show();
+      QTimer::singleShot(0, [&form] { form.N3->trigger(); });
+      EXPECT_EQ(RunMessageLoop(), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+  // The read left behind ends as soon as the lock is let go.
+  QTest::qWait(200);
 }
 
 TEST(MainWindowStartUp, AChampionsFileErrorIsShownOnceTheFileIsReadAndStartUpGoesOn) {
