@@ -71,8 +71,9 @@ class Champions : public ResultTable {
   // The name was confirmed: the result is inserted and saved (InsertChampion, SaveChampions).
   // Says whether it entered, was too slow for this game's own table, or was pushed out by ten
   // faster times that another copy of the game saved meanwhile. Throws ChampionsError when the
-  // file cannot be written; the result then stays in the table and goes into the file with the
-  // next save.
+  // file cannot be written; a result that entered then stays in the table and goes into the
+  // file with the next save (at the latest SaveBeforeEnd), and only then does the message say
+  // so.
   Recorded RecordChampion();
 
   // Puts the pending result and the new name at the first rank whose time is equal or slower,
@@ -87,8 +88,9 @@ class Champions : public ResultTable {
   // read or may not be written, and the table stays as it was.
   void SaveChampions();
 
-  // Empties the file the same way, and then the table (not the pending result or the new name).
-  // Throws ChampionsError; the file and the table then stay as they were.
+  // Empties the file the same way, and then the table (not the pending result or the new name);
+  // this game's results not yet saved go with it, never to come back with a later save. Throws
+  // ChampionsError; the file and the table then stay as they were.
   void ClearChampions();
 
   // The results of this game that are in the table but not yet in the file, oldest first.
