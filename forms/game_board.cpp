@@ -453,8 +453,14 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // While a call on the champions file waits, the window stays until the end comes after it.
+  const bool waiting = champions_.Busy();
   EndApplication();
-  event->accept();
+  if (waiting) {
+    event->ignore();
+  } else {
+    event->accept();
+  }
 }
 
 void TForm1::EndApplication() {

@@ -605,6 +605,27 @@ TEST(MainWindowClock, TheJudgingTickWaitsForACallOnTheFileUnderWay) {
   EXPECT_EQ(form.ChampionTable().PendingResult(), "00:01");
 }
 
+// The desktop closes the window while a clear waits for the file: the window stays until the
+// clear has ended, and then the game ends.
+TEST(MainWindowEnd, ACloseWhileACallOnTheFileWaitsEndsTheGameAfterIt) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  testing::FormTable none;
+  TForm1 form(none, std::move(made));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+  store.before = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  bool stayed = false;
+  QTimer::singleShot(50, &form, [&form, &stayed] {
+    form.close();
+    stayed = form.isVisible();
+  });
+  form.ChampionTable().ClearChampions();
+  store.before = nullptr;
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(RunMessageLoop(), 0);
+}
+
 // Nothing waits to be saved: the game ends at once, though its first read of the file still
 // waits for a lock that another program holds.
 TEST(MainWindowEnd, TheGameEndsAtOnceWhileItsFirstReadWaitsForTheLock) {
