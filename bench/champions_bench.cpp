@@ -18,6 +18,7 @@
 
 #include "champions/champions.h"
 #include "champions/store.h"
+#include "champions/store/sys_faults.h"
 #include "tests/fixtures/champions_files.h"
 
 namespace fifteen {
@@ -92,13 +93,14 @@ void BM_LoadChampions(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   state.SetLabel(NameOf(which));
   std::int64_t readBytes = 0;
-  ChampionsFileCalls calls;
-  calls.read = [&readBytes](int fd, void* buffer, std::size_t size) {
+  // The store built for the fault tests, to count what it reads; the one extra call through its
+  // table of calls per 64 KiB read costs nothing that shows here.
+  sys::Calls().read = [&readBytes](int fd, void* buffer, std::size_t size) {
     const ssize_t n = ::read(fd, buffer, size);
     readBytes += n > 0 ? n : 0;
     return n;
   };
-  Champions table(std::make_unique<ChampionsStore>(PathOf(which), calls));
+  Champions table(std::make_unique<ChampionsStore>(PathOf(which)));
   std::size_t kept = 0;
   for (auto _ : state) {
     table.LoadChampions();
@@ -111,6 +113,7 @@ void BM_LoadChampions(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size(PathOf(which))) / 1e6;
   state.counters["kept_KB"] = static_cast<double>(kept) / 1e3;
   state.counters["pairs"] = table.ChampionCount();
+  sys::Calls() = sys::SystemCalls::Real();
 }
 
 // The floor: the whole file read by 64 KiB chunks and nothing done with it.

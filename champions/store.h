@@ -1,12 +1,8 @@
-// The store of toppop.res: opening, the checks for what is under the name, locking, reading, and
-// replacing the file whole or rewriting it in place. Every copy of the game takes the file's lock
-// before it reads or writes, so a change made by one copy is never undone by another.
+// The store of toppop.res: the file on disk behind the champions table. Every copy of the game
+// takes the file's lock before it reads or writes, so a change made by one copy is never undone
+// by another.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,57 +10,52 @@
 #include "champions/error.h"
 #include "champions/format.h"
 #include "champions/storage.h"
+#include "champions/store/build.h"
 
 namespace fifteen {
-
-// The system calls the store makes on the file; the defaults are the real ones. Tests replace
-// one of them to make a disk fill up or a directory refuse a new file at a chosen moment.
-struct ChampionsFileCalls {
-  std::function<int(const char* path, int flags, mode_t mode)> open;
-  std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
-  std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
-  std::function<int(int fd, struct stat* info)> fstat;
-  std::function<int(int fd)> fsync;
-  std::function<int(int fd)> close;
-  std::function<int(const char* from, const char* to)> rename;
-
-  static ChampionsFileCalls System();
-};
+FIFTEEN_STORE_BUILD_BEGIN
 
 class ChampionsStore final : public ChampionsStorage {
  public:
-  // `file` is resolved against the working directory at each access; a call left empty in
-  // `calls` is the real one.
-  explicit ChampionsStore(std::filesystem::path file = "toppop.res", ChampionsFileCalls calls = {});
+  // `file` is resolved against the working directory at each access.
+  explicit ChampionsStore(std::filesystem::path file = "toppop.res");
 
   const std::filesystem::path& File() const override { return file_; }
 
-  // Reads the table under a shared lock. A missing file is created empty; nothing else is ever
-  // written. Only a regular file is read: a named pipe, a device, a directory or a loop of
-  // symbolic links is reported without being waited on or touched. Throws ChampionsError;
-  // `entries` then holds the whole pairs read before the failure.
+  // Reads the table under a shared lock, up to the size the file had when it was opened (or the
+  // tenth pair). A missing file is created empty; nothing else is ever written. Only a regular
+  // file is read: a named pipe, a device, a directory, a loop of symbolic links or a link of
+  // another user in a shared sticky folder is reported without being waited on or touched.
+  // Throws ChampionsError; `entries` then holds the whole pairs read before the failure.
   void Load(ChampionList& entries) override;
 
   // One change to the file as one transaction: takes the exclusive lock, reads the file again,
   // hands what is on disk now to `change`, writes what it returns and lets go of the lock.
   // Returns what was written. When the file cannot be read again or may not be written, nothing
-  // is written. The new file replaces the old one whole (a temporary file beside it, flushed to
-  // disk, renamed over it; a symbolic link stays and its target is replaced); where the
-  // directory refuses that but the file itself may be written, the file is rewritten in place,
-  // without ever being emptied first. A kill at any moment leaves a file that reads as the old
-  // table or the new one; a temporary file a kill leaves behind is removed by the next save.
-  // Throws ChampionsError.
+  // is written.
+  //
+  // The new file replaces the old one whole (a temporary file beside it with the old one's
+  // owner, permissions and extended attributes, flushed to disk, renamed over it; a symbolic
+  // link stays and the file it leads to is replaced). A kill at any moment then leaves a file
+  // that reads as the old table or the new one; a temporary file a kill leaves behind is removed
+  // by a later save. Where the file cannot be replaced (the folder refuses, the file is a mount
+  // of its own, has more than one name, or attributes that cannot be carried over), it is
+  // rewritten in place without ever being emptied first: a kill then leaves the old or the new
+  // table only for a table of up to 4 KiB (one page); a longer one may be left part new.
+  //
+  // Where no lock works on the file system, the save reads the file back and makes its change
+  // again if another copy wrote over it meanwhile; TakeNotice says so once. Throws
+  // ChampionsError.
   ChampionList Update(const std::function<ChampionList(ChampionList onDisk)>& change) override;
 
- private:
-  struct Locked;
-  Locked OpenLocked(bool exclusive);
-  void ReadAll(int fd, ChampionsReader& reader) const;
-  void ReplaceWhole(Locked& file, const std::string& content);
-  void RewriteInPlace(Locked& file, const std::string& content, const std::string& refusal);
+  std::string TakeNotice() override;
 
+ private:
   std::filesystem::path file_;
-  ChampionsFileCalls calls_;
+  std::string notice_;
+  bool toldNoLock_ = false;
+  bool toldLongInPlace_ = false;
 };
 
+FIFTEEN_STORE_BUILD_END
 }  // namespace fifteen

@@ -29,6 +29,7 @@
 #include "champions/format.h"
 #include "champions/store.h"
 #include "fixtures/champions_files.h"
+#include "fixtures/store_faults.h"
 
 namespace fifteen {
 namespace {
@@ -41,20 +42,6 @@ using testing::WriteBytes;
 std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
-// A directory that refuses every new file, as one of another user does: the store then rewrites
-// the file in place.
-ChampionsFileCalls InPlaceOnly() {
-  ChampionsFileCalls calls;
-  calls.open = [](const char* path, int flags, mode_t mode) {
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-      errno = EACCES;
-      return -1;
-    }
-    return ::open(path, flags, mode);
-  };
-  return calls;
 }
 
 // The table's rule stated apart: the first rank whose time is equal or slower, ten at most.
@@ -85,8 +72,10 @@ void WriteMessage(int fd, const std::string& text) {
 [[noreturn]] void SaveForever(const fs::path& file, bool inPlace, std::uint64_t seed, int out) {
   std::mt19937_64 rng(seed);
   try {
-    Champions table(
-        std::make_unique<ChampionsStore>(file, inPlace ? InPlaceOnly() : ChampionsFileCalls{}));
+    // A folder that refuses every new file, as one of another user does: the store then
+    // rewrites the file in place.
+    sys::Calls() = inPlace ? testing::RefusingNewFiles() : sys::SystemCalls::Real();
+    Champions table(std::make_unique<ChampionsStore>(file));
     table.LoadChampions();
     ChampionList now;
     for (std::size_t i = 1; i <= table.ChampionCount(); ++i) {

@@ -1,0 +1,114 @@
+// Taking the file's lock, and finding who holds it when it cannot be taken.
+#include "champions/store/lock.h"
+
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "champions/store/io.h"
+#include "champions/store/sys.h"
+
+namespace fifteen::store_detail {
+FIFTEEN_STORE_BUILD_BEGIN
+
+namespace {
+
+// Errors by which a file system says it has no such lock, as opposed to a lock being held.
+bool NoSuchLock(int err) {
+  return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP;
+}
+
+std::string ReadSmallFile(const char* path) {
+  std::string text;
+  Fd fd(sys::openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC, 0));
+  if (fd.Valid()) {
+    ReadUpTo(fd.Get(), 1 << 20, [&text](std::string_view bytes) {
+      text += bytes;
+      return true;
+    });
+  }
+  return text;
+}
+
+std::string LinkOf(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t n = sys::readlinkat(AT_FDCWD, path.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+std::optional<LockKind> TryLock(int fd, bool exclusive) {
+  for (;;) {
+    if (sys::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+      return LockKind::Flock;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EWOULDBLOCK) {
+      return std::nullopt;
+    }
+    if (!NoSuchLock(errno)) {
+      return LockKind::None;
+    }
+    break;
+  }
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // the whole file: start 0, length 0
+  for (;;) {
+    if (sys::fcntl_lock(fd, F_OFD_SETLK, &lock) == 0) {
+      return LockKind::OpenFileDescription;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EAGAIN || errno == EACCES) {
+      return std::nullopt;
+    }
+    return LockKind::None;
+  }
+}
+
+std::optional<store_text::LockHolder> LockHolderOf(const struct stat& info) {
+  // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's has "->".
+  std::istringstream lines(ReadSmallFile("/proc/locks"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string number, kind, advisory, access, place;
+    long pid = 0;
+    if (!(words >> number >> kind) || kind == "->" ||
+        !(words >> advisory >> access >> pid >> place) || pid <= 0) {
+      continue;
+    }
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 ||
+        major != ::major(info.st_dev) || minor != ::minor(info.st_dev) || inode != info.st_ino) {
+      continue;
+    }
+    store_text::LockHolder holder;
+    holder.pid = static_cast<pid_t>(pid);
+    const std::string process = "/proc/" + std::to_string(pid);
+    const std::string program = LinkOf(process + "/exe");
+    holder.sameProgram = !program.empty() && program == LinkOf("/proc/self/exe");
+    holder.command = ReadSmallFile((process + "/comm").c_str());
+    while (!holder.command.empty() && holder.command.back() == '\n') {
+      holder.command.pop_back();
+    }
+    if (!holder.sameProgram && holder.command.empty()) {
+      continue;  // ended meanwhile: nothing known of it
+    }
+    return holder;
+  }
+  return std::nullopt;
+}
+
+FIFTEEN_STORE_BUILD_END
+}  // namespace fifteen::store_detail

@@ -1,0 +1,70 @@
+// What the champions file store tells the player, in Russian: pure functions of what failed,
+// why, and what became of the file. Every message names the file by its full path.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fifteen::store_text {
+
+// The cause of a failed system call.
+std::string Cause(int err);
+
+// What a name that is not a regular file really is (from its st_mode).
+std::string NotRegular(mode_t mode);
+
+// What failed, as it follows "Не удалось ".
+enum class Step { Open, Create, Read, Write, Flush, Close, Replace, Save };
+
+// What became of the file, said after the failure (each starts with a blank).
+inline constexpr const char* kOldFileKept = " Прежний файл рекордов не изменён.";
+inline constexpr const char* kNothingWritten = " В файл ничего не записано.";
+inline constexpr const char* kNothingWrittenOverUnread =
+    " В файл ничего не записано, чтобы не потерять чемпионов, которые в нём есть.";
+inline constexpr const char* kLeftAlone = " Он оставлен как есть.";
+inline constexpr const char* kLinkLeftAlone = " Ссылка оставлена как есть.";
+inline constexpr const char* kOldContentRestored =
+    " Прежнее содержимое файла рекордов восстановлено.";
+inline constexpr const char* kOldContentLost =
+    " Прежнее содержимое файла рекордов восстановить не удалось: файл может быть неполным.";
+inline constexpr const char* kNewTableWritten = " Новая таблица в файл уже записана.";
+
+// A path as the player can find it: whole, from the root ("." or a bare name says nothing).
+std::string FullPath(const std::filesystem::path& path);
+
+// "Не удалось <step> файл рекордов «<file>»: <cause>." and the outcome after it.
+std::string Failure(Step step, const std::filesystem::path& file, const std::string& cause,
+                    const char* outcome = "");
+
+// Causes of the store's own, each without the closing full stop.
+std::string CannotCreateIn(const std::filesystem::path& dir, int err);
+std::string CannotCreateTemporaryIn(const std::filesystem::path& dir, int err);
+std::string NoRightToRead();
+std::string NoRightToWrite();
+std::string KeepsBeingReplaced();
+std::string ForeignLink();
+std::string AttributesNotCarried(int err);
+std::string SeveralNames();
+
+// Who holds the lock, as far as the game can tell: another copy of this very program, another
+// program by its name, or nobody it can see (a lock of another machine on a network file system).
+struct LockHolder {
+  bool sameProgram = false;
+  std::string command;  // the holder's name, when it is not the game
+  pid_t pid = 0;
+};
+std::string Busy(long seconds, const std::optional<LockHolder>& holder);
+
+// The refusal of a directory, followed by why the file could not be rewritten in place either.
+std::string TooLargeToRewrite(const std::string& refusal, std::size_t bound);
+
+// Told once, though nothing failed: no lock of any kind works on the file's file system.
+std::string NoLockWorks(const std::filesystem::path& file);
+// Told once, though nothing failed: a table longer than a page was rewritten in place.
+std::string RewrittenInPlaceLong(const std::filesystem::path& file, std::size_t page);
+
+}  // namespace fifteen::store_text

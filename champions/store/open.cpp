@@ -1,0 +1,195 @@
+// Resolving the champions file's name, opening it and taking its lock.
+#include "champions/store/open.h"
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+
+#include "champions/error.h"
+#include "champions/store/messages.h"
+#include "champions/store/sys.h"
+
+namespace fifteen::store_detail {
+FIFTEEN_STORE_BUILD_BEGIN
+
+namespace {
+
+using store_text::Failure;
+using store_text::Step;
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), applied whatever the
+// setting: in a sticky folder that all may write, only a link of the player or of the folder's
+// owner is followed.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == sys::geteuid() || link.st_uid == folder.st_uid;
+}
+
+Fd OpenFolder(int at, const std::filesystem::path& dir, const std::filesystem::path& shown,
+              const std::filesystem::path& file) {
+  Fd fd(sys::openat(at, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!fd.Valid()) {
+    const int err = errno;
+    if (err == ENOENT) {
+      throw ChampionsError(Failure(Step::Create, file, store_text::CannotCreateIn(shown, err)));
+    }
+    throw ChampionsError(Failure(Step::Open, file, store_text::Cause(err)));
+  }
+  return fd;
+}
+
+// The error of an open() of the file itself that failed.
+[[noreturn]] void OpenFailed(const std::filesystem::path& file, const Place& place, int err,
+                             bool exclusive) {
+  if (err == EACCES) {
+    // Say which of the two rights is missing.
+    if (sys::faccessat(place.dir.Get(), place.name.c_str(), R_OK, AT_EACCESS) != 0) {
+      throw ChampionsError(Failure(Step::Read, file, store_text::NoRightToRead(),
+                                   exclusive ? store_text::kNothingWrittenOverUnread : ""));
+    }
+    throw ChampionsError(
+        Failure(Step::Write, file, store_text::NoRightToWrite(), store_text::kOldFileKept));
+  }
+  if (err == EROFS) {
+    throw ChampionsError(
+        Failure(Step::Write, file, store_text::Cause(err), store_text::kOldFileKept));
+  }
+  throw ChampionsError(
+      Failure(Step::Open, file, store_text::Cause(err), exclusive ? store_text::kOldFileKept : ""));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Waits for the lock until `deadline`; says who holds it when the wait is over.
+LockKind WaitForLock(const std::filesystem::path& file, int fd, const struct stat& info,
+                     bool exclusive, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (const std::optional<LockKind> kind = TryLock(fd, exclusive)) {
+      return *kind;
+    }
+    if (sys::Now() > deadline) {
+      throw ChampionsError(
+          Failure(exclusive ? Step::Save : Step::Read, file,
+                  store_text::Busy(static_cast<long>(kLockPatience.count()), LockHolderOf(info)),
+                  exclusive ? store_text::kOldFileKept : ""));
+    }
+    // Another copy holds the lock only for the moment of its save.
+    sys::SleepFor(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
+Place Resolve(const std::filesystem::path& file) {
+  Place place;
+  place.dirPath = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  place.name = file.filename().empty() ? "." : file.filename().string();
+  place.dir = OpenFolder(AT_FDCWD, place.dirPath, place.dirPath, file);
+  for (int depth = 0;; ++depth) {
+    struct stat link {};
+    if (sys::fstatat(place.dir.Get(), place.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) {
+        return place;  // a file to be made here
+      }
+      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(errno)));
+    }
+    if (!S_ISLNK(link.st_mode)) {
+      return place;
+    }
+    if (depth == 40) {
+      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(ELOOP)));
+    }
+    struct stat folder {};
+    if (sys::fstat(place.dir.Get(), &folder) != 0) {
+      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(errno)));
+    }
+    if (!MayFollow(folder, link)) {
+      throw ChampionsError(
+          Failure(Step::Open, file, store_text::ForeignLink(), store_text::kLinkLeftAlone));
+    }
+    char buffer[PATH_MAX];
+    const ssize_t n = sys::readlinkat(place.dir.Get(), place.name.c_str(), buffer, sizeof buffer);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
+      throw ChampionsError(
+          Failure(Step::Open, file, store_text::Cause(n < 0 ? errno : ENAMETOOLONG)));
+    }
+    const std::filesystem::path target(std::string(buffer, static_cast<std::size_t>(n)));
+    place.name = target.filename().empty() ? "." : target.filename().string();
+    const std::filesystem::path dir = target.parent_path();
+    if (target.is_absolute()) {
+      place.dirPath = dir;
+      place.dir = OpenFolder(AT_FDCWD, dir, dir, file);
+    } else if (!dir.empty()) {
+      place.dirPath /= dir;
+      place.dir = OpenFolder(place.dir.Get(), dir, place.dirPath, file);
+    }
+  }
+}
+
+Locked OpenLocked(const std::filesystem::path& file, bool exclusive) {
+  const Step step = exclusive ? Step::Write : Step::Read;
+  const auto deadline = sys::Now() + kLockPatience;
+  bool created = false;
+  for (;;) {
+    if (sys::Now() > deadline) {
+      // The name keeps leading elsewhere: something replaces the file all the time.
+      throw ChampionsError(Failure(exclusive ? Step::Save : Step::Read, file,
+                                   store_text::KeepsBeingReplaced(),
+                                   exclusive ? store_text::kOldFileKept : ""));
+    }
+    Locked f;
+    f.place = Resolve(file);
+    const int dir = f.place.dir.Get();
+    const char* name = f.place.name.c_str();
+    // What is under the name is looked at before it is opened: opening a device may do
+    // something, opening a pipe may wait for a writer.
+    struct stat named {};
+    if (sys::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(named.st_mode) &&
+        !S_ISLNK(named.st_mode)) {
+      throw ChampionsError(
+          Failure(step, file, store_text::NotRegular(named.st_mode), store_text::kLeftAlone));
+    }
+    constexpr int kCommon = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+    f.fd = Fd(sys::openat(dir, name, (exclusive ? O_RDWR : O_RDONLY) | kCommon, 0));
+    if (!f.fd.Valid()) {
+      const int err = errno;
+      if (err == ELOOP) {
+        continue;  // the name became a link since it was resolved: resolve it again
+      }
+      if (err != ENOENT) {
+        OpenFailed(file, f.place, err, exclusive);
+      }
+      // No file yet: an empty one is an empty table. O_EXCL destroys nothing that appeared
+      // meanwhile and follows no link that did.
+      Fd made(sys::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | kCommon, 0666));
+      if (!made.Valid() && errno != EEXIST) {
+        throw ChampionsError(
+            Failure(Step::Create, file, store_text::CannotCreateIn(f.place.dirPath, errno)));
+      }
+      created = created || made.Valid();
+      continue;
+    }
+    f.created = created;
+    if (sys::fstat(f.fd.Get(), &f.info) != 0) {
+      throw ChampionsError(
+          Failure(step, file, store_text::Cause(errno), exclusive ? store_text::kOldFileKept : ""));
+    }
+    if (!S_ISREG(f.info.st_mode)) {
+      throw ChampionsError(
+          Failure(step, file, store_text::NotRegular(f.info.st_mode), store_text::kLeftAlone));
+    }
+    f.lock = WaitForLock(file, f.fd.Get(), f.info, exclusive, deadline);
+    // The name must still lead to the locked file: a save of another copy may have replaced it
+    // while this one waited. Checked in the folder itself, without reading any link again.
+    struct stat now {};
+    if (sys::fstat(f.fd.Get(), &f.info) == 0 &&
+        sys::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, f.info)) {
+      return f;
+    }
+  }
+}
+
+FIFTEEN_STORE_BUILD_END
+}  // namespace fifteen::store_detail

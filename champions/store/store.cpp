@@ -1,0 +1,99 @@
+// Reading and writing toppop.res so that no failure, no kill and no second copy of the game can
+// lose a champion, and nothing but the champions file is ever written.
+#include "champions/store.h"
+
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "champions/store/messages.h"
+#include "champions/store/open.h"
+#include "champions/store/write.h"
+
+namespace fifteen {
+FIFTEEN_STORE_BUILD_BEGIN
+
+namespace {
+
+using store_detail::Locked;
+using store_text::Failure;
+using store_text::Step;
+
+// How often a save made where no lock works is made again when another copy wrote over it.
+constexpr int kUnlockedRounds = 5;
+
+// The table in the locked file, read up to the size it had when it was locked: a file that
+// keeps growing still ends. False with errno set on a failure of reading.
+bool ReadTable(const Locked& locked, ChampionsReader& reader) {
+  const auto size = static_cast<std::uint64_t>(locked.info.st_size);
+  const bool read = store_detail::ReadUpTo(
+      locked.fd.Get(), size, [&reader](std::string_view bytes) { return reader.Feed(bytes); });
+  if (read && !reader.Ended()) {
+    reader.Finish();
+  }
+  return read;
+}
+
+}  // namespace
+
+ChampionsStore::ChampionsStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+void ChampionsStore::Load(ChampionList& entries) {
+  entries.clear();
+  const Locked locked = store_detail::OpenLocked(file_, false);
+  ChampionsReader reader;
+  const bool read = ReadTable(locked, reader);
+  const int err = errno;
+  entries = reader.TakeEntries();  // on a failure, the whole pairs before it
+  if (!read) {
+    throw ChampionsError(Failure(Step::Read, file_, store_text::Cause(err)));
+  }
+}
+
+ChampionList ChampionsStore::Update(
+    const std::function<ChampionList(ChampionList onDisk)>& change) {
+  for (int round = 1;; ++round) {
+    Locked locked = store_detail::OpenLocked(file_, true);
+    ChampionsReader reader;
+    if (!ReadTable(locked, reader)) {
+      // What could not be read must not be written over.
+      throw ChampionsError(Failure(Step::Read, file_, store_text::Cause(errno),
+                                   store_text::kNothingWrittenOverUnread));
+    }
+    ChampionList entries = change(reader.TakeEntries());
+    const std::string content = FormatChampions(entries);
+    const store_detail::LockKind lock = locked.lock;
+
+    // Another name of the same file would keep the old table if this one got a new file.
+    std::optional<std::string> refusal =
+        locked.info.st_nlink > 1
+            ? std::optional<std::string>(Failure(Step::Save, file_, store_text::SeveralNames()))
+            : store_detail::ReplaceWhole(file_, locked, content);
+    if (refusal && store_detail::RewriteInPlace(file_, locked, content, *refusal) &&
+        !toldLongInPlace_) {
+      toldLongInPlace_ = true;
+      notice_ = store_text::RewrittenInPlaceLong(file_, store_detail::kWholeWriteBytes);
+    }
+    if (lock != store_detail::LockKind::None) {
+      return entries;
+    }
+    if (!toldNoLock_) {
+      toldNoLock_ = true;
+      notice_ = store_text::NoLockWorks(file_);
+    }
+    // Nothing kept another copy from writing at the same moment: the save holds only if the
+    // file reads as what was written.
+    ChampionList now;
+    Load(now);
+    if (now == entries || round == kUnlockedRounds) {
+      return entries;
+    }
+  }
+}
+
+std::string ChampionsStore::TakeNotice() {
+  return std::exchange(notice_, {});
+}
+
+FIFTEEN_STORE_BUILD_END
+}  // namespace fifteen

@@ -1,0 +1,342 @@
+// The champions file store against real processes, users and mounts: names that are not
+// regular files (which a wrong open would wait on), a player who may write only the file or not
+// at all, games recording at the same moment, another user's links in a sticky folder, a file
+// mounted on its own, and a file's ACL.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "champions/champions.h"
+#include "champions/format.h"
+#include "champions/store.h"
+#include "fixtures/champions_tables.h"
+#include "fixtures/child_process.h"
+#include "fixtures/store_faults.h"
+
+namespace fifteen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ::fifteen::testing;
+
+ino_t InodeOf(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return info.st_ino;
+}
+
+TEST(LoadChampions, ANameThatIsNotARegularFileIsReportedAtOnceAndLeftAlone) {
+  struct Case {
+    const char* name;
+    void (*make)(const TempDir&);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a named pipe",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "toppop.res").c_str(), 0666), 0); },
+       "это именованный канал, а не обычный файл"},
+      {"a symbolic link to a named pipe",
+       [](const TempDir& d) {
+         ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0666), 0);
+         fs::create_symlink("pipe", d / "toppop.res");
+       },
+       "это именованный канал, а не обычный файл"},
+      {"a symbolic link to /dev/zero",
+       [](const TempDir& d) { fs::create_symlink("/dev/zero", d / "toppop.res"); },
+       "это устройство, а не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir);
+    const std::set<std::string> names = dir.Names();
+    const fs::file_type own = fs::symlink_status(dir / "toppop.res").type();
+    const fs::file_type type = fs::status(dir / "toppop.res").type();
+    const ChildReport report = InChild([&dir] {
+      Champions table(dir / "toppop.res");
+      std::string text;
+      try {
+        table.LoadChampions();
+        text = "loaded";
+      } catch (const ChampionsError& e) {
+        text = e.what();
+      }
+      return text + "|" + std::to_string(table.ChampionCount());
+    });
+    ASSERT_TRUE(report.ended) << "LoadChampions did not return within 10 s";
+    EXPECT_EQ(report.text, "Не удалось прочитать файл рекордов «" + (dir / "toppop.res").string() +
+                               "»: " + c.cause + ". Он оставлен как есть.|0");
+    EXPECT_EQ(dir.Names(), names);
+    EXPECT_EQ(fs::symlink_status(dir / "toppop.res").type(), own);
+    EXPECT_EQ(fs::status(dir / "toppop.res").type(), type);
+  }
+}
+
+TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
+  struct Case {
+    const char* name;
+    bool (*make)(const TempDir&);  // false: cannot be made here
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a named pipe",
+       [](const TempDir& d) { return ::mkfifo((d / "toppop.res").c_str(), 0666) == 0; },
+       "это именованный канал, а не обычный файл"},
+      {"a symbolic link to a named pipe",
+       [](const TempDir& d) {
+         fs::create_symlink("pipe", d / "toppop.res");
+         return ::mkfifo((d / "pipe").c_str(), 0666) == 0;
+       },
+       "это именованный канал, а не обычный файл"},
+      // A device of the test's own (like /dev/zero), so that a fault replaces nothing outside.
+      {"a symbolic link to a device",
+       [](const TempDir& d) {
+         fs::create_symlink("zero", d / "toppop.res");
+         return ::mknod((d / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+       },
+       "это устройство, а не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (clearing ? ", clearing" : ", recording"));
+      TempDir dir;
+      if (!c.make(dir)) {
+        std::printf("skipped %s: cannot be made here (%s)\n", c.name, std::strerror(errno));
+        continue;
+      }
+      const std::set<std::string> names = dir.Names();
+      const fs::file_type own = fs::symlink_status(dir / "toppop.res").type();
+      const fs::file_type type = fs::status(dir / "toppop.res").type();
+      const ChildReport report = InChild([&dir, clearing] {
+        Champions table(dir / "toppop.res");
+        try {
+          if (clearing) {
+            table.ClearChampions();
+          } else {
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion();
+          }
+        } catch (const ChampionsError& e) {
+          return std::string(e.what());
+        }
+        return std::string("saved");
+      });
+      ASSERT_TRUE(report.ended) << "the save did not return within 10 s";
+      EXPECT_EQ(report.text, "Не удалось записать файл рекордов «" + (dir / "toppop.res").string() +
+                                 "»: " + c.cause + ". Он оставлен как есть." +
+                                 (clearing ? "" : std::string(kResultKept)));
+      EXPECT_EQ(dir.Names(), names);
+      EXPECT_EQ(fs::symlink_status(dir / "toppop.res").type(), own);
+      EXPECT_EQ(fs::status(dir / "toppop.res").type(), type);
+    }
+  }
+}
+
+// A player who may write toppop.res but not create files in its directory (or, in a sticky
+// directory, not replace another user's file there) saves into the file itself.
+TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
+  std::string why;
+  const std::optional<Player> player = OrdinaryPlayer(why);
+  if (!player) {
+    GTEST_SKIP() << why;
+  }
+  for (const bool sticky : {false, true}) {
+    SCOPED_TRACE(sticky ? "a sticky directory" : "a directory the player may not write");
+    if (sticky && !player->becomeNobody) {
+      std::printf("skipped the sticky directory: it needs a file of another user (root)\n");
+      continue;
+    }
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    fs::create_directory(dir / "game");
+    const fs::path file = dir / "game" / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(3)));
+    fs::permissions(file, fs::perms(0666));
+    // Owned by root when the player is "nobody"; else by the player, who then may not write it.
+    fs::permissions(dir / "game", fs::perms(sticky ? 01777 : player->becomeNobody ? 0755 : 0555));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const ChildReport report = InChild([&file, &player] {
+      if (!Become(*player)) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
+      Champions table(file);
+      table.LoadChampions();
+      table.PendingResult() = "00:01";
+      table.SetNewChampionName("Ann");
+      table.RecordChampion();
+      return std::string("saved");
+    });
+    fs::permissions(dir / "game", fs::perms(0755));
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    if (report.text.rfind("skip: ", 0) == 0) {
+      GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+    }
+    EXPECT_EQ(report.text, "saved");
+    Pairs expected = Ranked(3);
+    expected.insert(expected.begin(), {"Ann", "00:01"});
+    EXPECT_EQ(ReadBytes(file), FileOf(expected));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(info.st_uid, before.st_uid);
+    EXPECT_EQ(TempDir::NamesIn(dir / "game"), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// As an ordinary player, in a directory of the player's own (so that the file could be
+// replaced by a rename): a file the player may not read, or may not write, is never written over
+// or replaced, and the message names it by its full path although the game names it
+// "toppop.res".
+TEST(SaveChampions, AFileThePlayerMayNotReadOrWriteIsNeverWrittenOver) {
+  std::string why;
+  const std::optional<Player> player = OrdinaryPlayer(why);
+  if (!player) {
+    GTEST_SKIP() << why;
+  }
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    const char* load;    // the message at start-up, or the table loaded
+    const char* saving;  // the message of a record and of a clear
+  };
+  const Case cases[] = {
+      {"write only (0200)", fs::perms(0200),
+       "Не удалось прочитать файл рекордов «%F»: нет права читать этот файл.|0",
+       "Не удалось прочитать файл рекордов «%F»: нет права читать этот файл. В файл ничего не "
+       "записано, чтобы не потерять чемпионов, которые в нём есть."},
+      {"read only (0444)", fs::perms(0444), "3",
+       "Не удалось записать файл рекордов «%F»: нет права записывать в этот файл. Прежний файл "
+       "рекордов не изменён."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const fs::path game = dir / "game";
+    fs::create_directory(game);
+    ASSERT_EQ(::chown(game.c_str(), player->uid, player->gid), 0);
+    const fs::path file = game / "toppop.res";
+    const std::string old = FileOf(Ranked(3));
+    WriteBytes(file, old);
+    ASSERT_EQ(::chown(file.c_str(), player->uid, player->gid), 0);
+    fs::permissions(file, c.mode);
+    const ino_t inode = InodeOf(file);
+    const ChildReport report = InChild([&game, &player] {
+      if (!Become(*player) || ::chdir(game.c_str()) != 0) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
+      Champions table;
+      std::string text;
+      try {
+        table.LoadChampions();
+        text = std::to_string(table.ChampionCount());
+      } catch (const ChampionsError& e) {
+        text = e.what() + std::string("|") + std::to_string(table.ChampionCount());
+      }
+      for (const bool clearing : {false, true}) {
+        try {
+          if (clearing) {
+            table.ClearChampions();
+          } else {
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion();
+          }
+          text += "|saved";
+        } catch (const ChampionsError& e) {
+          text += std::string("|") + e.what();
+        }
+      }
+      return text;
+    });
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    if (report.text.rfind("skip: ", 0) == 0) {
+      GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+    }
+    EXPECT_EQ(report.text, Expected(std::string(c.load) + "|" + c.saving +
+                                        std::string(kResultKept) + "|" + c.saving,
+                                    file));
+    fs::permissions(file, fs::perms(0600));
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(InodeOf(file), inode) << "the file was replaced";
+    EXPECT_EQ(TempDir::NamesIn(game), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// Games that record at the same moment, half of them replacing the file and half rewriting it in
+// place: every result that is among the ten best of all is in the file, ranked.
+TEST(TwoGames, GamesRecordingAtOnceKeepTheTenBestOfAll) {
+  constexpr int kGames = 8;
+  constexpr int kResults = 5;
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, "");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> games;
+  for (int g = 0; g < kGames; ++g) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+      ::close(go[1]);
+      char byte = 0;
+      int status = ::read(go[0], &byte, 1) == 0 ? 0 : 2;  // all start when the pipe closes
+      try {
+        sys::Calls() = g % 2 == 1 ? RefusingNewFiles() : sys::SystemCalls::Real();
+        Champions table(std::make_unique<ChampionsStore>(file));
+        table.LoadChampions();
+        for (int r = 0; r < kResults; ++r) {
+          // Times spread so that the games' results interleave in rank.
+          const int second = 1 + r * kGames + g;
+          table.PendingResult() =
+              "00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+          table.SetNewChampionName("G" + std::to_string(g));
+          table.RecordChampion();
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "game %d: %s\n", g, e.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    games.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : games) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game failed to record";
+  }
+  Pairs best;
+  for (int second = 1; second <= 10; ++second) {
+    best.emplace_back("G" + std::to_string((second - 1) % kGames),
+                      "00:" + std::string(second < 10 ? "0" : "") + std::to_string(second));
+  }
+  EXPECT_EQ(ReadBytes(file), FileOf(best));
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+}
+
+}  // namespace
+}  // namespace fifteen

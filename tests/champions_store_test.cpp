@@ -1,0 +1,1154 @@
+// The champions file store with its system calls failing at chosen moments (the store built for
+// the fault tests): every failure leaves the old file and says why by full paths; the ways
+// around a folder that refuses; names swapped under the store; file systems without locks or
+// unnamed files; the store's messages.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "champions/champions.h"
+#include "champions/format.h"
+#include "champions/store.h"
+#include "champions/store/messages.h"
+#include "fixtures/champions_tables.h"
+#include "fixtures/store_faults.h"
+
+namespace fifteen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ::fifteen::testing;
+
+// Every test here puts the real calls back when it ends.
+class RealCallsAfter : public ::testing::Test {
+ protected:
+  ~RealCallsAfter() override { sys::Calls() = sys::SystemCalls::Real(); }
+};
+using LoadChampions = RealCallsAfter;
+using SaveChampions = RealCallsAfter;
+using TwoGames = RealCallsAfter;
+using Store = RealCallsAfter;
+
+// A store over `calls` (the real ones where a test leaves them), until the test ends.
+std::unique_ptr<ChampionsStore> StoreOver(const fs::path& file,
+                                          sys::SystemCalls calls = sys::SystemCalls::Real()) {
+  sys::Calls() = std::move(calls);
+  return std::make_unique<ChampionsStore>(file);
+}
+
+TEST_F(LoadChampions, NeverOpensAnExistingFileForWriting) {
+  TempDir dir;
+  const std::string bytes = FileOf(Ranked(12)) + "\r\n";
+  WriteBytes(dir / "toppop.res", bytes);
+  std::vector<int> flags;
+  int writes = 0;
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.openat = [&flags](int at, const char* path, int f, mode_t mode) {
+    flags.push_back(f);
+    return ::openat(at, path, f, mode);
+  };
+  calls.write = [&writes](int, const void*, std::size_t) -> ssize_t {
+    ++writes;
+    errno = EBADF;
+    return -1;
+  };
+  Champions table(StoreOver(dir / "toppop.res", calls));
+  table.LoadChampions();
+  EXPECT_EQ(table.ChampionCount(), 10);
+  for (const int f : flags) {
+    EXPECT_EQ(f & (O_ACCMODE | O_CREAT | O_TRUNC), O_RDONLY);
+  }
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), bytes);
+}
+
+// A file that cannot be read whole at the start: its champions are never written over, and once
+// it reads again they are all kept, with the result this game could not save meanwhile.
+TEST_F(LoadChampions, AFileThatCouldNotBeReadIsNotWrittenOverUntilItCanBe) {
+  TempDir dir;
+  const std::string old = "Ann\r\n01:00\r\nBob\r\n02:00\r\nCid\r\n03:00\r\n";
+  WriteBytes(dir / "toppop.res", old);
+  bool broken = true;
+  int opened = 0;
+  int closed = 0;
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.openat = [&opened](int at, const char* path, int f, mode_t mode) {
+    const int fd = ::openat(at, path, f, mode);
+    opened += fd >= 0 ? 1 : 0;
+    return fd;
+  };
+  calls.close = [&closed](int fd) {
+    ++closed;
+    return ::close(fd);
+  };
+  calls.read = [&broken](int fd, void* buffer, std::size_t size) -> ssize_t {
+    if (broken && ::lseek(fd, 0, SEEK_CUR) >= 15) {  // in the middle of Bob's time
+      errno = EIO;
+      return -1;
+    }
+    return ::read(fd, buffer, broken ? 3 : size);
+  };
+  Champions table(StoreOver(dir / "toppop.res", calls));
+  try {
+    table.LoadChampions();
+    ADD_FAILURE() << "no error";
+  } catch (const ChampionsError& e) {
+    EXPECT_EQ(e.what(), Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода.",
+                                 dir / "toppop.res"));
+  }
+  EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}})) << "the whole pairs before the failure";
+  EXPECT_EQ(opened, closed) << "the file was left open";
+
+  for (const bool clearing : {false, true}) {
+    SCOPED_TRACE(clearing ? "clearing" : "recording");
+    try {
+      if (clearing) {
+        table.ClearChampions();
+      } else {
+        table.PendingResult() = "00:30";
+        table.SetNewChampionName("Dan");
+        table.RecordChampion();
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const ChampionsError& e) {
+      EXPECT_EQ(e.what(),
+                Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода. В файл "
+                         "ничего не записано, чтобы не потерять чемпионов, которые в нём есть." +
+                             std::string(clearing ? ""
+                                                  : " Новый результат остался в таблице этой "
+                                                    "игры и будет записан в файл при следующем "
+                                                    "сохранении."),
+                         dir / "toppop.res"));
+    }
+    EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
+    EXPECT_EQ(TableOf(table), (Pairs{{"Dan", "00:30"}, {"Ann", "01:00"}}))
+        << "the table shows the result it keeps, and what it had";
+  }
+  EXPECT_EQ(opened, closed) << "the file was left open";
+
+  broken = false;
+  table.PendingResult() = "02:30";
+  table.SetNewChampionName("Eve");
+  EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
+  const Pairs all = {
+      {"Dan", "00:30"}, {"Ann", "01:00"}, {"Bob", "02:00"}, {"Eve", "02:30"}, {"Cid", "03:00"}};
+  EXPECT_EQ(TableOf(table), all);
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), FileOf(all));
+}
+
+// Takes a shared lock on `fd` as the store does: with flock(), or an open file description lock.
+bool HoldShared(int fd, bool withFlock) {
+  if (withFlock) {
+    return ::flock(fd, LOCK_SH) == 0;
+  }
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &shared) == 0;
+}
+
+// A save killed between naming its new file and renaming it leaves that file; a later save
+// removes it. Nothing else goes: not the temporary file of a save still running (it holds that
+// file's lock), with flock() or with the locks of fcntl() where flock() is missing; not a
+// player's backup, a link, a pipe or a second name of another file under such a name; not the
+// temporary file of another file.
+TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
+  const std::string dead = ".toppop.res.tmp-0123456789abcdef";
+  const std::string live = ".toppop.res.tmp-fedcba9876543210";
+  const std::string link = ".toppop.res.tmp-00000000000000aa";
+  const std::string pipe = ".toppop.res.tmp-00000000000000bb";
+  const std::string second = ".toppop.res.tmp-00000000000000cc";
+  const std::set<std::string> kept = {live,
+                                      link,
+                                      pipe,
+                                      second,
+                                      "mine",
+                                      ".toppop.res.bak",
+                                      ".toppop.res.tmp-4242-7",
+                                      ".other.res.tmp-0123456789abcdef",
+                                      "toppop.res"};
+  for (const bool withFlock : {true, false}) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(withFlock ? "flock" : "no flock, fcntl locks") +
+                   (clearing ? ", clearing" : ", recording"));
+      TempDir dir;
+      WriteBytes(dir / "toppop.res", FileOf(Ranked(2)));
+      for (const std::string& name :
+           {dead, live, std::string(".toppop.res.bak"), std::string(".toppop.res.tmp-4242-7"),
+            std::string(".other.res.tmp-0123456789abcdef"), std::string("mine")}) {
+        WriteBytes(dir / name, "half");
+      }
+      fs::create_symlink("mine", dir / link);
+      ASSERT_EQ(::mkfifo((dir / pipe).c_str(), 0600), 0);
+      fs::create_hard_link(dir / "mine", dir / second);
+      // The running save's hold on its temporary file, as the store takes it.
+      const int running = ::open((dir / live).c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(running, 0);
+      ASSERT_TRUE(HoldShared(running, withFlock)) << std::strerror(errno);
+      sys::SystemCalls calls = sys::SystemCalls::Real();
+      if (!withFlock) {
+        calls.flock = [](int, int) {
+          errno = ENOLCK;
+          return -1;
+        };
+      }
+      Champions table(StoreOver(dir / "toppop.res", calls));
+      table.LoadChampions();
+      if (clearing) {
+        table.ClearChampions();
+      } else {
+        table.SaveChampions();
+      }
+      ::close(running);
+      EXPECT_EQ(dir.Names(), kept);
+      EXPECT_EQ(ReadBytes(dir / "mine"), "half");
+    }
+  }
+}
+
+TEST_F(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(sys::SystemCalls&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the disk fills up after 7 bytes",
+       [](sys::SystemCalls& c) {
+         c.write = [budget = std::size_t{7}](int fd, const void* b, std::size_t n) mutable {
+           if (budget == 0) {
+             errno = ENOSPC;
+             return ssize_t{-1};
+           }
+           const std::size_t now = n < budget ? n : budget;
+           budget -= now;
+           return ::write(fd, b, now);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места."},
+      {"the flush to disk fails",
+       [](sys::SystemCalls& c) {
+         c.fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "Не удалось сохранить на диск файл рекордов «%»: ошибка ввода-вывода."},
+      {"the rename fails",
+       [](sys::SystemCalls& c) {
+         c.renameat = [](int, const char*, int, const char*) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "Не удалось заменить файл рекордов «%»"},
+      {"the temporary file cannot be created",
+       [](sys::SystemCalls& c) {
+         c.openat = [](int at, const char* path, int flags, mode_t mode) {
+           if (MakesANewFile(flags)) {
+             errno = EROFS;
+             return -1;
+           }
+           return ::openat(at, path, flags, mode);
+         };
+       },
+       "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
+       "(файловая система доступна только для чтения)."},
+  };
+  for (const Case& c : cases) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughLink ? ", through a symbolic link" : ""));
+      TempDir dir;
+      const std::string old = FileOf(Ranked(3));
+      const fs::path real = dir / (throughLink ? "real.res" : "toppop.res");
+      WriteBytes(real, old);
+      if (throughLink) {
+        fs::create_symlink("real.res", dir / "toppop.res");
+      }
+      const std::set<std::string> names = dir.Names();
+      sys::SystemCalls calls = sys::SystemCalls::Real();
+      c.breakIt(calls);
+      Champions table(StoreOver(dir / "toppop.res", calls));
+      table.LoadChampions();
+      const std::string failed = RecordAndFail(table);
+      std::string expected = c.message;
+      expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+      if (const std::size_t at = expected.find('@'); at != std::string::npos) {
+        expected.replace(at, 1, dir.Path().string());
+      }
+      EXPECT_EQ(failed.rfind(expected, 0), 0u) << failed;
+      EXPECT_NE(failed.find("Прежний файл рекордов не изменён."), std::string::npos);
+      EXPECT_EQ(ReadBytes(real), old);
+      EXPECT_EQ(dir.Names(), names);
+      EXPECT_EQ(fs::is_symlink(dir / "toppop.res"), throughLink);
+    }
+  }
+}
+
+TEST_F(SaveChampions, ANameThatCannotBeWrittenIsReportedByFullPathsAndLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* file;  // relative to the working directory, as the game names it
+    void (*make)(const TempDir&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the file is a directory", "toppop.res",
+       [](const TempDir& d) {
+         fs::create_directory(d / "toppop.res");
+         WriteBytes(d / "toppop.res" / "inside", "x");
+       },
+       "Не удалось записать файл рекордов «%F»: это каталог, а не файл. Он оставлен как есть."},
+      {"the directory is missing", "gone/toppop.res", [](const TempDir&) {},
+       "Не удалось создать файл рекордов «%F»: в каталоге «%D» нельзя создать файл (нет такого "
+       "файла или каталога)."},
+      {"a loop of symbolic links", "toppop.res",
+       [](const TempDir& d) { fs::create_symlink("toppop.res", d / "toppop.res"); },
+       "Не удалось открыть файл рекордов «%F»: символические ссылки замкнуты в петлю."},
+  };
+  for (const Case& c : cases) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (clearing ? ", clearing" : ", recording"));
+      TempDir dir;
+      c.make(dir);
+      const std::set<std::string> names = dir.Names();
+      const fs::file_type type = fs::symlink_status(dir / c.file).type();
+      InDirectory(dir.Path(), [&] {
+        Champions table(c.file);
+        try {
+          if (clearing) {
+            table.ClearChampions();
+          } else {
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion();
+          }
+          ADD_FAILURE() << "no error";
+        } catch (const ChampionsError& e) {
+          const std::string kept = clearing ? ""
+                                            : " Новый результат остался в таблице этой игры и "
+                                              "будет записан в файл при следующем сохранении.";
+          EXPECT_EQ(e.what(), Expected(c.message + kept, dir / c.file));
+        }
+      });
+      EXPECT_EQ(dir.Names(), names);
+      EXPECT_EQ(fs::symlink_status(dir / c.file).type(), type);
+    }
+  }
+}
+
+// A real full disk: a tiny tmpfs mounted in a private mount namespace of this test process, so
+// nothing outside it sees the mount. Needs root (or a user namespace); elsewhere the injected
+// full disk above covers the same path.
+TEST_F(SaveChampions, ARealFullDiskLeavesTheOldFile) {
+  TempDir dir;
+  if (::unshare(CLONE_NEWNS) != 0) {
+    GTEST_SKIP() << "no private mount namespace here (unshare: " << std::strerror(errno) << ")";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("fifteen-test", dir.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.Path()};
+
+  const std::string old = FileOf(Ranked(3));
+  WriteBytes(dir / "toppop.res", old);
+  Champions table(dir / "toppop.res");
+  table.LoadChampions();
+  // Fill the disk to the last byte.
+  {
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  table.PendingResult() = "00:01";
+  table.SetNewChampionName(std::string(kMaxChampionLineBytes, 'A'));
+  try {
+    table.RecordChampion();
+    ADD_FAILURE() << "the save reported success on a full disk";
+  } catch (const ChampionsError& e) {
+    EXPECT_NE(std::string(e.what()).find("на диске не осталось места"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"filler", "toppop.res"}));
+}
+
+ino_t InodeOf(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return info.st_ino;
+}
+
+TEST_F(SaveChampions, WhenTheDirectoryRefusesAReplacementTheFileIsRewrittenInPlace) {
+  // EPERM: a sticky folder and a file of another user; EBUSY and EXDEV: a file mounted on its
+  // own.
+  const std::pair<const char*, sys::SystemCalls> refusals[] = {
+      {"no temporary file (EACCES)", RefusingNewFiles(EACCES)},
+      {"no temporary file (EPERM)", RefusingNewFiles(EPERM)},
+      {"no rename (EPERM)", RefusingRenames(EPERM)},
+      {"no rename (EBUSY)", RefusingRenames(EBUSY)},
+      {"no rename (EXDEV)", RefusingRenames(EXDEV)},
+  };
+  for (const auto& [refusal, calls] : refusals) {
+    for (const bool clearing : {false, true}) {
+      for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(std::string(refusal) + (clearing ? ", clearing" : ", recording") +
+                     (throughLink ? ", through a symbolic link" : ""));
+        TempDir dir;
+        const fs::path real = dir / (throughLink ? "real.res" : "toppop.res");
+        WriteBytes(real, FileOf(Ranked(3)));
+        fs::permissions(real, fs::perms(0604));
+        if (throughLink) {
+          fs::create_symlink("real.res", dir / "toppop.res");
+        }
+        const std::set<std::string> names = dir.Names();
+        const ino_t inode = InodeOf(real);
+        Champions table(StoreOver(dir / "toppop.res", calls));
+        table.LoadChampions();
+        Pairs expected;
+        if (clearing) {
+          EXPECT_NO_THROW(table.ClearChampions());
+        } else {
+          table.PendingResult() = "00:01";
+          table.SetNewChampionName("Ann");
+          EXPECT_NO_THROW(table.RecordChampion());
+          expected = Ranked(3);
+          expected.insert(expected.begin(), {"Ann", "00:01"});
+        }
+        EXPECT_EQ(TableOf(table), expected);
+        EXPECT_EQ(ReadBytes(real), FileOf(expected));
+        EXPECT_EQ(InodeOf(real), inode) << "the file was replaced, not rewritten";
+        EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
+        EXPECT_EQ(dir.Names(), names) << "a temporary file was left";
+        EXPECT_EQ(fs::is_symlink(dir / "toppop.res"), throughLink);
+      }
+    }
+  }
+}
+
+TEST_F(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
+  // Faults on top of a directory that refuses the temporary file.
+  struct Case {
+    const char* name;
+    std::function<void(sys::SystemCalls&)> breakIt;
+    const char* message;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"the disk fills up half-way",
+       [](sys::SystemCalls& c) {
+         c.write = [budget = std::size_t{7}, failed = false](int fd, const void* b,
+                                                             std::size_t n) mutable {
+           if (failed) {
+             return ::write(fd, b, n);  // the emptied file gave the room back
+           }
+           if (budget == 0) {
+             failed = true;
+             errno = ENOSPC;
+             return ssize_t{-1};
+           }
+           const std::size_t now = n < budget ? n : budget;
+           budget -= now;
+           return ::write(fd, b, now);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежнее содержимое "
+       "файла рекордов восстановлено.",
+       true},
+      {"the first flush to disk fails",
+       [](sys::SystemCalls& c) {
+         c.fsync = [failed = false](int fd) mutable {
+           if (!failed) {
+             failed = true;
+             errno = EIO;
+             return -1;
+           }
+           return ::fsync(fd);
+         };
+       },
+       "Не удалось сохранить на диск файл рекордов «%»: ошибка ввода-вывода. Прежнее "
+       "содержимое файла рекордов восстановлено.",
+       true},
+      {"every write fails",
+       [](sys::SystemCalls& c) {
+         c.write = [](int, const void*, std::size_t) {
+           errno = EIO;
+           return ssize_t{-1};
+         };
+       },
+       "Не удалось записать файл рекордов «%»: ошибка ввода-вывода. Прежний файл рекордов не "
+       "изменён.",
+       true},
+      {"the disk fills up half-way for good",
+       [](sys::SystemCalls& c) {
+         c.write = [budget = std::size_t{7}](int fd, const void* b, std::size_t n) mutable {
+           if (budget == 0) {
+             errno = ENOSPC;
+             return ssize_t{-1};
+           }
+           const std::size_t now = n < budget ? n : budget;
+           budget -= now;
+           return ::write(fd, b, now);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежнее содержимое "
+       "файла рекордов восстановить не удалось: файл может быть неполным.",
+       false},
+      {"the old file cannot be read again for keeping",
+       [](sys::SystemCalls& c) {
+         // Loading and the save's reading again start at the beginning once each; the third
+         // start is the copy kept for putting back.
+         c.read = [starts = 0](int fd, void* b, std::size_t n) mutable {
+           if (::lseek(fd, 0, SEEK_CUR) == 0 && ++starts == 3) {
+             errno = EIO;
+             return ssize_t{-1};
+           }
+           return ::read(fd, b, n);
+         };
+       },
+       "Не удалось прочитать файл рекордов «%»: ошибка ввода-вывода. Прежний файл рекордов не "
+       "изменён.",
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool largest : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (largest ? ", the largest file the game writes" : ""));
+      TempDir dir;
+      const std::string old = largest ? LargestFile() : FileOf(Ranked(3));
+      WriteBytes(dir / "toppop.res", old);
+      sys::SystemCalls calls = RefusingNewFiles();
+      c.breakIt(calls);
+      Champions table(StoreOver(dir / "toppop.res", calls));
+      table.LoadChampions();
+      std::string expected = c.message;
+      expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+      EXPECT_EQ(RecordAndFail(table), expected);
+      if (c.restored) {
+        EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
+      } else {
+        // Never emptied first: only the bytes written before the failure are new.
+        Pairs recorded = largest ? PairsOf(ParseChampions(old)) : Ranked(3);
+        recorded.insert(recorded.begin(), {"Ann", "00:01"});
+        recorded.resize(std::min<std::size_t>(recorded.size(), 10));
+        EXPECT_EQ(ReadBytes(dir / "toppop.res"), FileOf(recorded).substr(0, 7) + old.substr(7));
+      }
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+    }
+  }
+}
+
+TEST_F(SaveChampions, WithNoTemporaryFileAndNoRewriteInPlaceTheDirectoryIsNamed) {
+  const std::string tooLarge = LargestFile() + "\x1a";  // reads as the same table
+  struct Case {
+    const char* name;
+    std::string old;
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    const char* message;
+  };
+  sys::SystemCalls fileLockedToo = RefusingNewFiles();
+  fileLockedToo.openat = [](int at, const char* path, int flags, mode_t mode) {
+    if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY && (flags & O_DIRECTORY) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    return ::openat(at, path, flags, mode);
+  };
+  const std::string bound = std::to_string(2 * 10 * (kMaxChampionLineBytes + 2));
+  const Case cases[] = {
+      {"the file cannot be written either", FileOf(Ranked(3)), fileLockedToo,
+       "Не удалось записать файл рекордов «%»: нет права записывать в этот файл. Прежний файл "
+       "рекордов не изменён."},
+      {"the file is larger than the game writes", tooLarge, RefusingNewFiles(),
+       "Не удалось сохранить файл рекордов «%»: в каталоге «@» нельзя создать временный файл "
+       "(доступ запрещён), а переписать сам файл на месте нельзя: он больше # байт, и при сбое "
+       "его не удалось бы восстановить. Прежний файл рекордов не изменён."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "toppop.res", c.old);
+    Champions table(StoreOver(dir / "toppop.res", c.calls));
+    table.LoadChampions();
+    std::string expected = c.message;
+    expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
+    if (const std::size_t at = expected.find('@'); at != std::string::npos) {
+      expected.replace(at, 1, dir.Path().string());
+    }
+    if (const std::size_t at = expected.find('#'); at != std::string::npos) {
+      expected.replace(at, 1, bound);
+    }
+    EXPECT_EQ(RecordAndFail(table), expected);
+    EXPECT_EQ(ReadBytes(dir / "toppop.res"), c.old);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// Two games in one directory, one after the other: each save is made on what the other saved.
+TEST_F(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced whole");
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf({{"Old", "00:07"}}));
+    const auto calls = [inPlace] {
+      return inPlace ? RefusingNewFiles() : sys::SystemCalls::Real();
+    };
+    Champions early(StoreOver(file, calls()));  // started first
+    Champions late(StoreOver(file, calls()));
+    early.LoadChampions();
+    late.LoadChampions();
+
+    late.PendingResult() = "00:02";
+    late.SetNewChampionName("Альфа");
+    EXPECT_EQ(late.RecordChampion(), Recorded::Entered);
+    early.PendingResult() = "00:05";
+    early.SetNewChampionName("Бета");
+    EXPECT_EQ(early.RecordChampion(), Recorded::Entered);
+    const Pairs both = {
+        {"\xC0\xEB\xFC\xF4\xE0", "00:02"}, {"\xC1\xE5\xF2\xE0", "00:05"}, {"Old", "00:07"}};
+    EXPECT_EQ(ReadBytes(file), FileOf(both));
+    EXPECT_EQ(TableOf(early), both) << "the table shows what was written";
+
+    late.ClearChampions();
+    early.PendingResult() = "00:09";
+    early.SetNewChampionName("Gamma");
+    EXPECT_EQ(early.RecordChampion(), Recorded::Entered);
+    EXPECT_EQ(ReadBytes(file), FileOf({{"Gamma", "00:09"}})) << "the cleared ones came back";
+    EXPECT_EQ(TableOf(early), (Pairs{{"Gamma", "00:09"}}));
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// --- The store's messages ---
+
+TEST(StoreMessages, EachTextReadsAsThePlayerSeesIt) {
+  namespace text = store_text;
+  const fs::path file = "/home/ann/game/toppop.res";
+  const std::pair<std::string, std::string> cases[] = {
+      {text::Failure(text::Step::Save, file, text::Cause(ENOSPC), text::kOldFileKept),
+       "Не удалось сохранить файл рекордов «/home/ann/game/toppop.res»: на диске не осталось "
+       "места. Прежний файл рекордов не изменён."},
+      {text::Failure(text::Step::Flush, file, text::Cause(EIO)),
+       "Не удалось сохранить на диск файл рекордов «/home/ann/game/toppop.res»: ошибка "
+       "ввода-вывода."},
+      {text::Failure(text::Step::Open, "/home/ann/game/./x/../toppop.res", text::Cause(ELOOP)),
+       "Не удалось открыть файл рекордов «/home/ann/game/toppop.res»: символические ссылки "
+       "замкнуты в петлю."},
+      {text::Cause(EBUSY), "файл или устройство заняты"},
+      {text::Cause(12345), "системная ошибка 12345 (" + std::string(std::strerror(12345)) + ")"},
+      {text::NotRegular(S_IFIFO), "это именованный канал, а не обычный файл"},
+      {text::NotRegular(S_IFCHR), "это устройство, а не обычный файл"},
+      {text::NotRegular(S_IFSOCK), "это сокет, а не обычный файл"},
+      {text::NotRegular(S_IFDIR), "это каталог, а не файл"},
+      {text::CannotCreateIn("/home/ann/game/", EACCES),
+       "в каталоге «/home/ann/game» нельзя создать файл (доступ запрещён)"},
+      {text::CannotCreateTemporaryIn("/tmp", EROFS),
+       "в каталоге «/tmp» нельзя создать временный файл (файловая система доступна только для "
+       "чтения)"},
+      {text::Busy(5, std::nullopt),
+       "файл больше 5 секунд занят другой программой или другой копией игры"},
+      {text::Busy(5, text::LockHolder{true, "fifteen", 77}),
+       "файл больше 5 секунд занят другой копией игры (процесс 77)"},
+      {text::Busy(5, text::LockHolder{false, "flock", 78}),
+       "файл больше 5 секунд занят программой «flock» (процесс 78)"},
+      {text::TooLargeToRewrite("Не удалось заменить файл рекордов «/t/toppop.res»: доступ "
+                               "запрещён.",
+                               100),
+       "Не удалось заменить файл рекордов «/t/toppop.res»: доступ запрещён, а переписать сам файл "
+       "на месте нельзя: он больше 100 байт, и при сбое его не удалось бы восстановить."},
+      {text::Failure(text::Step::Open, file, text::ForeignLink(), text::kLinkLeftAlone),
+       "Не удалось открыть файл рекордов «/home/ann/game/toppop.res»: это символическая ссылка "
+       "другого пользователя в общем каталоге, открытом на запись всем, и по такой ссылке игра "
+       "не переходит. Ссылка оставлена как есть."},
+      {text::NoLockWorks(file),
+       "Файловая система файла рекордов «/home/ann/game/toppop.res» не даёт заблокировать файл. "
+       "Игра перечитывает файл после каждой своей записи и повторяет запись, если её затёрла "
+       "другая копия игры, но две копии, играющие в этой папке одновременно, могут переписать "
+       "друг другу таблицу."},
+      {text::RewrittenInPlaceLong(file, 4096),
+       "Файл рекордов «/home/ann/game/toppop.res» нельзя заменить новым, и он переписан на "
+       "месте. Таблица в нём длиннее 4 КиБ: если игру снимут во время такой записи, файл может "
+       "остаться наполовину новым."},
+  };
+  for (const auto& [made, expected] : cases) {
+    EXPECT_EQ(made, expected);
+  }
+}
+
+// --- Names swapped under the store ---
+
+// A name swapped at the moment the lock is taken: `swap` runs in the first exclusive flock().
+sys::SystemCalls SwappingAtTheLock(std::function<void()> swap) {
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.flock = [swap = std::move(swap), done = false](int fd, int how) mutable {
+    const int result = ::flock(fd, how);
+    if (!done && (how & LOCK_EX) != 0) {
+      done = true;
+      swap();
+    }
+    return result;
+  };
+  return calls;
+}
+
+// Another copy's save finished while this one waited for the lock: the name leads to a new file
+// by the time the lock on the old one is taken. The save is made on the new file's table.
+TEST_F(SaveChampions, AFileReplacedWhileTheLockWasAwaitedIsReadAgain) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf({{"Old", "00:09"}}));
+  Champions table(
+      StoreOver(file, SwappingAtTheLock([&] {
+                  WriteBytes(dir / "other", FileOf({{"Other", "00:05"}, {"Old", "00:09"}}));
+                  fs::rename(dir / "other", file);
+                })));
+  table.PendingResult() = "00:07";
+  table.SetNewChampionName("Ann");
+  EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
+  const Pairs all = {{"Other", "00:05"}, {"Ann", "00:07"}, {"Old", "00:09"}};
+  EXPECT_EQ(ReadBytes(file), FileOf(all));
+  EXPECT_EQ(TableOf(table), all);
+}
+
+// In a sticky folder every user may write, another user waits until the save holds the lock and
+// renames a link to the player's own file over the name; or the link was there from the start.
+// The player's file is never written, its permissions never change, and the link stays.
+TEST_F(SaveChampions, ALinkOfAnotherUserInAStickyFolderIsNeverFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a link of another user needs root to be made (lchown)";
+  }
+  const uid_t neighbour = 4242;
+  for (const bool planted : {false, true}) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(planted ? "planted before" : "swapped in at the lock") +
+                   (clearing ? ", clearing" : ", recording"));
+      TempDir home;
+      TempDir shared;
+      fs::permissions(shared.Path(), fs::perms(01777));
+      const fs::path profile = home / ".profile";
+      WriteBytes(profile, "PATH=/usr/bin\n");
+      fs::permissions(profile, fs::perms(0644));
+      const fs::path file = shared / "toppop.res";
+      const auto plantLink = [&](const fs::path& at) {
+        fs::create_symlink(profile, at);
+        ASSERT_EQ(::lchown(at.c_str(), neighbour, neighbour), 0);
+      };
+      if (planted) {
+        plantLink(file);
+      } else {
+        WriteBytes(file, FileOf(Ranked(2)));
+        ASSERT_EQ(::chown(file.c_str(), neighbour, neighbour), 0);
+        fs::permissions(file, fs::perms(0666));
+      }
+      Champions table(StoreOver(file, SwappingAtTheLock([&] {
+                                  plantLink(shared / "swap");
+                                  fs::rename(shared / "swap", file);
+                                })));
+      // The player is an ordinary user, not the neighbour and not the folder's owner (root).
+      sys::Calls().geteuid = [] { return uid_t{1000}; };
+      std::string message;
+      try {
+        if (clearing) {
+          table.ClearChampions();
+        } else {
+          table.PendingResult() = "00:01";
+          table.SetNewChampionName("Ann");
+          table.RecordChampion();
+        }
+      } catch (const ChampionsError& e) {
+        message = e.what();
+      }
+      EXPECT_EQ(message,
+                Expected("Не удалось открыть файл рекордов «%F»: это символическая ссылка другого "
+                         "пользователя в общем каталоге, открытом на запись всем, и по такой "
+                         "ссылке игра не переходит. Ссылка оставлена как есть.",
+                         file, !clearing));
+      EXPECT_EQ(ReadBytes(profile), "PATH=/usr/bin\n");
+      EXPECT_EQ(fs::status(profile).permissions(), fs::perms(0644));
+      EXPECT_TRUE(fs::is_symlink(file));
+      EXPECT_EQ(TempDir::NamesIn(home.Path()), std::set<std::string>{".profile"});
+    }
+  }
+}
+
+// The file of someone else, replaced by a rename where the folder allows it: the new file never
+// gets wider permissions than the old one had, nor wider than the player's own new files.
+TEST_F(SaveChampions, TheNewFileOfAnotherUsersFileIsNoWiderThanEither) {
+  struct Case {
+    fs::perms old;
+    mode_t umask;
+    fs::perms expected;
+  };
+  const Case cases[] = {
+      {fs::perms(0666), 022, fs::perms(0644)},
+      {fs::perms(0600), 000, fs::perms(0600)},
+      {fs::perms(0640), 077, fs::perms(0600)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.old));
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    fs::permissions(file, c.old);
+    // The file belongs to the one running the test; the player is made someone else.
+    Champions table(StoreOver(file));
+    sys::Calls().geteuid = [] { return uid_t{4242}; };
+    const mode_t before = ::umask(c.umask);
+    table.ClearChampions();
+    ::umask(before);
+    EXPECT_EQ(fs::status(file).permissions(), c.expected);
+    EXPECT_EQ(fs::file_size(file), 0u);
+  }
+}
+
+// A chain of links: toppop.res -> a -> b. The file at the end is replaced; both links stay.
+TEST_F(SaveChampions, EveryLinkOfAChainStaysAndTheFileAtItsEndIsReplaced) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  WriteBytes(dir / "sub" / "b", FileOf(Ranked(1)));
+  fs::create_symlink("sub/a", dir / "toppop.res");
+  fs::create_symlink("b", dir / "sub" / "a");
+  Champions table(StoreOver(dir / "toppop.res"));
+  table.LoadChampions();
+  table.PendingResult() = "00:00";
+  table.SetNewChampionName("Ann");
+  table.RecordChampion();
+  EXPECT_TRUE(fs::is_symlink(dir / "toppop.res"));
+  EXPECT_TRUE(fs::is_symlink(dir / "sub" / "a"));
+  EXPECT_EQ(ReadBytes(dir / "sub" / "b"), FileOf({{"Ann", "00:00"}, {"N1", "00:01"}}));
+  EXPECT_EQ(TempDir::NamesIn(dir / "sub"), (std::set<std::string>{"a", "b"}));
+}
+
+// --- Temporary names ---
+
+// Without unnamed files (an old kernel, a network file system) the save uses a named temporary
+// file; a name that is taken, in advance or by chance, only makes it try another.
+TEST_F(SaveChampions, WithoutUnnamedFilesATakenTemporaryNameIsNoFailure) {
+  for (const int refusal : {EOPNOTSUPP, EISDIR}) {
+    SCOPED_TRACE(refusal);
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    fs::permissions(file, fs::perms(0640));
+    const ino_t inode = [&] {
+      struct stat info {};
+      ::stat(file.c_str(), &info);
+      return info.st_ino;
+    }();
+    // Names taken by another user for this process, as the old names were made.
+    std::set<std::string> taken;
+    for (int n = 1; n <= 100; ++n) {
+      taken.insert(".toppop.res.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+    }
+    for (const std::string& name : taken) {
+      WriteBytes(dir / name, "taken");
+    }
+    // And the first two random names the store will draw (a folder: no killed save left it).
+    taken.insert(".toppop.res.tmp-0000000000000000");
+    fs::create_directory(dir / ".toppop.res.tmp-0000000000000000");
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    calls.openat = [refusal](int at, const char* name, int flags, mode_t mode) {
+      if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = refusal;
+        return -1;
+      }
+      return ::openat(at, name, flags, mode);
+    };
+    calls.getrandom = [draws = 0](void* buffer, std::size_t size, unsigned flags) mutable {
+      if (++draws <= 2) {
+        std::memset(buffer, 0, size);
+        return static_cast<ssize_t>(size);
+      }
+      return ::getrandom(buffer, size, flags);
+    };
+    Champions table(StoreOver(file, calls));
+    table.LoadChampions();
+    table.PendingResult() = "00:00";
+    table.SetNewChampionName("Ann");
+    EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
+    EXPECT_EQ(ReadBytes(file), FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_NE(info.st_ino, inode) << "the file was not replaced whole";
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    taken.insert("toppop.res");
+    EXPECT_EQ(dir.Names(), taken);
+  }
+}
+
+// --- Locks ---
+
+// A clock of the test's own: the wait for a lock passes in no time.
+void VirtualClock(sys::SystemCalls& calls) {
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+  calls.now = [now] { return *now; };
+  calls.sleep = [now](std::chrono::milliseconds pause) { *now += pause; };
+}
+
+sys::SystemCalls WithoutFlock(sys::SystemCalls calls = sys::SystemCalls::Real()) {
+  calls.flock = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  return calls;
+}
+
+// While one save holds the file, another copy's save or load waits for it, and after the
+// patience says who holds it; two loads share the file. With flock(), or where it is missing
+// with the locks of fcntl() (which then also never keep a save waiting for nothing).
+TEST_F(Store, AWriterHoldsTheFileAloneWithFlockOrFcntlLocks) {
+  for (const bool withFlock : {true, false}) {
+    SCOPED_TRACE(withFlock ? "flock" : "no flock: fcntl locks");
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(1)));
+    sys::SystemCalls calls = withFlock ? sys::SystemCalls::Real() : WithoutFlock();
+    VirtualClock(calls);
+    int pauses = 0;
+    calls.sleep = [&pauses, sleep = calls.sleep](std::chrono::milliseconds p) {
+      ++pauses;
+      sleep(p);
+    };
+    sys::Calls() = calls;
+    ChampionsStore first(file);
+    ChampionsStore second(file);
+    const std::string holder =
+        withFlock ? "другой копией игры (процесс " + std::to_string(::getpid()) + ")"
+                  : "другой программой или другой копией игры";
+    std::string whileWriting;
+    std::string loadWhileWriting;
+    first.Update([&](ChampionList onDisk) {
+      try {
+        second.Update([](ChampionList) { return ChampionList{}; });
+        whileWriting = "saved";
+      } catch (const ChampionsError& e) {
+        whileWriting = e.what();
+      }
+      try {
+        ChampionList read;
+        second.Load(read);
+        loadWhileWriting = "loaded";
+      } catch (const ChampionsError& e) {
+        loadWhileWriting = e.what();
+      }
+      return onDisk;
+    });
+    EXPECT_EQ(whileWriting, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 "
+                                     "секунд занят " +
+                                         holder + ". Прежний файл рекордов не изменён.",
+                                     file));
+    EXPECT_EQ(loadWhileWriting,
+              Expected("Не удалось прочитать файл рекордов «%F»: файл больше 5 секунд занят " +
+                           holder + ".",
+                       file));
+    EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
+    // Free again: taken at once; and a load while another load reads shares the file.
+    pauses = 0;
+    EXPECT_NO_THROW(first.Update([](ChampionList onDisk) { return onDisk; }));
+    std::string nestedLoad = "not run";
+    sys::Calls().read = [&, nested = false](int fd, void* buffer, std::size_t size) mutable {
+      if (!nested) {
+        nested = true;
+        try {
+          ChampionList entries;
+          second.Load(entries);
+          nestedLoad = "loaded";
+        } catch (const ChampionsError& e) {
+          nestedLoad = e.what();
+        }
+      }
+      return ::read(fd, buffer, size);
+    };
+    ChampionList entries;
+    first.Load(entries);
+    EXPECT_EQ(nestedLoad, "loaded");
+    EXPECT_EQ(PairsOf(entries), Ranked(1));
+    EXPECT_EQ(pauses, 0) << "a free file was waited for";
+    EXPECT_EQ(first.TakeNotice(), "") << "a lock worked";
+  }
+}
+
+// Where no lock works at all, the player is told so once, and a result another copy wrote over
+// between this save and its reading back is written again.
+TEST_F(Store, WithNoLockAtAllASaveWrittenOverIsMadeAgainAndThePlayerToldOnce) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf({{"Old", "00:09"}}));
+  sys::SystemCalls calls = WithoutFlock();
+  calls.fcntl_lock = [](int, int, struct flock*) {
+    errno = ENOLCK;
+    return -1;
+  };
+  // Another copy saves its own table right after the first rename of this one.
+  calls.renameat = [overwritten = false, &file](int fromDir, const char* from, int toDir,
+                                                const char* to) mutable {
+    const int result = ::renameat(fromDir, from, toDir, to);
+    if (!overwritten) {
+      overwritten = true;
+      WriteBytes(file, FileOf({{"Other", "00:05"}, {"Old", "00:09"}}));
+    }
+    return result;
+  };
+  auto store = StoreOver(file, calls);
+  ChampionsStore* const raw = store.get();
+  Champions table(std::move(store));
+  table.LoadChampions();
+  table.PendingResult() = "00:07";
+  table.SetNewChampionName("Ann");
+  EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
+  const Pairs all = {{"Other", "00:05"}, {"Ann", "00:07"}, {"Old", "00:09"}};
+  EXPECT_EQ(ReadBytes(file), FileOf(all));
+  EXPECT_EQ(TableOf(table), all);
+  EXPECT_EQ(raw->TakeNotice(), store_text::NoLockWorks(file));
+  table.ClearChampions();
+  EXPECT_EQ(raw->TakeNotice(), "") << "said twice";
+  EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+// --- Files that cannot be replaced by a new one ---
+
+// A file with a second name is rewritten in place, so both names keep the same table.
+TEST_F(SaveChampions, AFileWithTwoNamesIsRewrittenInPlace) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(2)));
+  fs::create_hard_link(file, dir / "backup.res");
+  Champions table(StoreOver(file));
+  table.LoadChampions();
+  table.PendingResult() = "00:00";
+  table.SetNewChampionName("Ann");
+  table.RecordChampion();
+  const std::string now = FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}});
+  EXPECT_EQ(ReadBytes(file), now);
+  EXPECT_EQ(ReadBytes(dir / "backup.res"), now);
+  EXPECT_EQ(fs::hard_link_count(file), 2u);
+}
+
+// An ACL as the kernel keeps it: u::rw, u:<friend>:rw, g::---, m::rw, o::---.
+std::string AclWithFriend(uid_t friendUid) {
+  std::string acl;
+  const auto put32 = [&acl](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+  };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    acl += static_cast<char>(tag & 0xFF);
+    acl += static_cast<char>(tag >> 8);
+    acl += static_cast<char>(perm & 0xFF);
+    acl += static_cast<char>(perm >> 8);
+    put32(id);
+  };
+  put32(2);
+  entry(0x01, 6, 0xFFFFFFFF);
+  entry(0x02, 6, friendUid);
+  entry(0x04, 0, 0xFFFFFFFF);
+  entry(0x10, 6, 0xFFFFFFFF);
+  entry(0x20, 0, 0xFFFFFFFF);
+  return acl;
+}
+
+std::string Attribute(const fs::path& file, const char* name) {
+  char value[4096];
+  const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none: " + std::string(std::strerror(errno)) + ")"
+               : std::string(value, static_cast<std::size_t>(n));
+}
+
+// The file's ACL and its other extended attributes stay what they were: copied to the new file,
+// or, where one cannot be copied, kept by rewriting the file in place.
+TEST_F(SaveChampions, TheAclAndExtendedAttributesOfTheFileAreKept) {
+  for (const bool copyRefused : {false, true}) {
+    SCOPED_TRACE(copyRefused ? "an attribute cannot be copied" : "copied");
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    const std::string acl = AclWithFriend(65534);
+    if (::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(file.c_str(), "user.note", "mine", 4, 0) != 0) {
+      GTEST_SKIP() << "no ACL or user attributes here: " << std::strerror(errno);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    if (copyRefused) {
+      calls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+        errno = ENOTSUP;
+        return -1;
+      };
+    }
+    Champions table(StoreOver(file, calls));
+    table.LoadChampions();
+    table.ClearChampions();
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the owning group's rights changed";
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(file, "user.note"), "mine");
+    EXPECT_EQ(after.st_ino == before.st_ino, copyRefused);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+  }
+}
+
+// --- Reading ---
+
+// A file that grows while it is read (by holes, another program's doing) is read up to the size
+// it had when it was opened: loading ends.
+TEST_F(LoadChampions, AFileThatKeepsGrowingIsReadToItsSizeAtTheStart) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  const std::string start = "Ann\r\n01:00\r\nBob";
+  WriteBytes(file, start + std::string(200000, 'b'));
+  int reads = 0;
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.read = [&reads](int fd, void* buffer, std::size_t size) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    if (++reads < 1000) {
+      ::ftruncate(fd, info.st_size + (1 << 20));
+    }
+    return ::read(fd, buffer, size);
+  };
+  // Load only reads; the growing needs a descriptor open for writing.
+  calls.openat = [](int at, const char* name, int flags, mode_t mode) {
+    if ((flags & O_DIRECTORY) == 0 && (flags & O_ACCMODE) == O_RDONLY) {
+      flags = (flags & ~O_ACCMODE) | O_RDWR;
+    }
+    return ::openat(at, name, flags, mode);
+  };
+  Champions table(StoreOver(file, calls));
+  table.LoadChampions();
+  EXPECT_LT(reads, 10) << "read on as the file grew";
+  EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}, {"Bob" + std::string(200000, 'b'), ""}}));
+}
+
+}  // namespace
+}  // namespace fifteen
