@@ -1150,5 +1150,143 @@ TEST_F(LoadChampions, AFileThatKeepsGrowingIsReadToItsSizeAtTheStart) {
   EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}, {"Bob" + std::string(200000, 'b'), ""}}));
 }
 
+// --- Every call failing ---
+
+// Makes `call` fail from its `successes`+1-th use on: it returns `failure` with errno `err`.
+template <typename R, typename... A>
+void FailAfter(std::function<R(A...)>& call, int successes, R failure, int err) {
+  call = [real = call, left = successes, failure, err](A... args) mutable -> R {
+    if (left > 0) {
+      --left;
+      return real(args...);
+    }
+    errno = err;
+    return failure;
+  };
+}
+
+// Each system call of the store failing at each of its first uses, in both ways of writing: the
+// save either succeeds or says what failed by the file's full path; the file reads as the old
+// table or the new one (or the message says it may not); and once the calls work again, one more
+// save leaves the right table and nothing beside it.
+TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
+  using Calls = sys::SystemCalls;
+  struct Case {
+    const char* call;
+    void (*breakIt)(Calls&, int successes);
+  };
+  const Case cases[] = {
+      {"openat", [](Calls& c, int k) { FailAfter(c.openat, k, -1, EMFILE); }},
+      // A close that fails has still closed (Linux frees the descriptor whatever it reports).
+      {"close",
+       [](Calls& c, int k) {
+         c.close = [k](int fd) mutable {
+           const int closed = ::close(fd);
+           return k-- > 0 ? closed : (errno = EIO, -1);
+         };
+       }},
+      {"read", [](Calls& c, int k) { FailAfter(c.read, k, ssize_t{-1}, EIO); }},
+      {"write", [](Calls& c, int k) { FailAfter(c.write, k, ssize_t{-1}, ENOSPC); }},
+      {"lseek", [](Calls& c, int k) { FailAfter(c.lseek, k, off_t{-1}, EIO); }},
+      {"fstat", [](Calls& c, int k) { FailAfter(c.fstat, k, -1, EIO); }},
+      {"fstatat", [](Calls& c, int k) { FailAfter(c.fstatat, k, -1, EIO); }},
+      {"faccessat", [](Calls& c, int k) { FailAfter(c.faccessat, k, -1, EIO); }},
+      {"readlinkat", [](Calls& c, int k) { FailAfter(c.readlinkat, k, ssize_t{-1}, EIO); }},
+      {"fsync", [](Calls& c, int k) { FailAfter(c.fsync, k, -1, EIO); }},
+      {"ftruncate", [](Calls& c, int k) { FailAfter(c.ftruncate, k, -1, EIO); }},
+      {"fallocate", [](Calls& c, int k) { FailAfter(c.fallocate, k, -1, ENOSPC); }},
+      {"flock", [](Calls& c, int k) { FailAfter(c.flock, k, -1, ENOLCK); }},
+      {"fcntl_lock", [](Calls& c, int k) { FailAfter(c.fcntl_lock, k, -1, ENOLCK); }},
+      {"renameat", [](Calls& c, int k) { FailAfter(c.renameat, k, -1, EIO); }},
+      {"linkat", [](Calls& c, int k) { FailAfter(c.linkat, k, -1, EIO); }},
+      {"unlinkat", [](Calls& c, int k) { FailAfter(c.unlinkat, k, -1, EIO); }},
+      {"fchmod", [](Calls& c, int k) { FailAfter(c.fchmod, k, -1, EPERM); }},
+      {"fchown", [](Calls& c, int k) { FailAfter(c.fchown, k, -1, EPERM); }},
+      {"flistxattr", [](Calls& c, int k) { FailAfter(c.flistxattr, k, ssize_t{-1}, EIO); }},
+      {"fgetxattr", [](Calls& c, int k) { FailAfter(c.fgetxattr, k, ssize_t{-1}, EIO); }},
+      {"fsetxattr", [](Calls& c, int k) { FailAfter(c.fsetxattr, k, -1, EIO); }},
+      {"getrandom", [](Calls& c, int k) { FailAfter(c.getrandom, k, ssize_t{-1}, ENOSYS); }},
+      {"geteuid", [](Calls& c, int k) { FailAfter(c.geteuid, k, uid_t{4242}, 0); }},
+      {"fdopendir",
+       [](Calls& c, int k) { FailAfter(c.fdopendir, k, static_cast<DIR*>(nullptr), EIO); }},
+      {"readdir",
+       [](Calls& c, int k) { FailAfter(c.readdir, k, static_cast<dirent*>(nullptr), EIO); }},
+      {"closedir",
+       [](Calls& c, int k) {
+         c.closedir = [k](DIR* listing) mutable {
+           const int closed = ::closedir(listing);
+           return k-- > 0 ? closed : (errno = EIO, -1);
+         };
+       }},
+  };
+  const Pairs old = Ranked(3);
+  Pairs now = old;
+  now.insert(now.begin(), {"Ann", "00:00"});
+  for (const bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      for (const int successes : {0, 1, 2, 3, 5, 8, 13}) {
+        SCOPED_TRACE(std::string(c.call) + " fails after " + std::to_string(successes) +
+                     (inPlace ? ", rewritten in place" : ", replaced whole"));
+        TempDir dir;
+        const fs::path file = dir / "toppop.res";
+        WriteBytes(file, FileOf(old));
+        fs::create_symlink("toppop.res", dir / "link.res");  // the links are followed too
+        Calls calls = inPlace ? RefusingNewFiles() : Calls::Real();
+        Champions table(StoreOver(dir / "link.res", calls));
+        table.LoadChampions();
+        c.breakIt(sys::Calls(), successes);
+        table.PendingResult() = "00:00";
+        table.SetNewChampionName("Ann");
+        std::string message;
+        try {
+          table.RecordChampion();
+        } catch (const ChampionsError& e) {
+          message = e.what();
+        }
+        if (!message.empty()) {
+          EXPECT_EQ(message.rfind(Expected("Не удалось ", file), 0), 0u) << message;
+          EXPECT_NE(message.find("«" + (dir / "link.res").string() + "»"), std::string::npos)
+              << message;
+        }
+        const Pairs onDisk = PairsOf(ParseChampions(ReadBytes(file)));
+        if (message.find("восстановить не удалось") == std::string::npos) {
+          EXPECT_TRUE(onDisk == old || onDisk == now) << message << "\n" << ReadBytes(file);
+        }
+        if (message.empty()) {
+          EXPECT_EQ(onDisk, now) << "a save that failed said nothing";
+        }
+        sys::Calls() = calls;
+        table.SaveChampions();
+        EXPECT_EQ(ReadBytes(file), FileOf(now));
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"link.res", "toppop.res"}));
+        EXPECT_TRUE(fs::is_symlink(dir / "link.res"));
+      }
+    }
+  }
+}
+
+// A shorter table rewritten in place is followed by byte 26 until the file is cut: a cut that
+// fails (or a kill before it) leaves a file that reads as the new table, not the old tail.
+TEST_F(SaveChampions, AShorterTableRewrittenInPlaceHidesTheOldTailUntilTheCut) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(5)));
+  sys::SystemCalls calls = RefusingNewFiles();
+  calls.ftruncate = [](int, off_t) {
+    errno = EIO;
+    return -1;
+  };
+  Champions table(StoreOver(file, calls));
+  table.LoadChampions();
+  table.ClearChampions();
+  const std::string bytes = ReadBytes(file);
+  EXPECT_EQ(bytes, "\x1a" + FileOf(Ranked(5)).substr(1));
+  EXPECT_EQ(PairsOf(ParseChampions(bytes)), Pairs{});
+  table.PendingResult() = "00:09";
+  table.SetNewChampionName("Ann");
+  table.RecordChampion();
+  EXPECT_EQ(PairsOf(ParseChampions(ReadBytes(file))), (Pairs{{"Ann", "00:09"}}));
+}
+
 }  // namespace
 }  // namespace fifteen

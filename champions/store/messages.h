@@ -31,7 +31,6 @@ inline constexpr const char* kOldContentRestored =
     " Прежнее содержимое файла рекордов восстановлено.";
 inline constexpr const char* kOldContentLost =
     " Прежнее содержимое файла рекордов восстановить не удалось: файл может быть неполным.";
-inline constexpr const char* kNewTableWritten = " Новая таблица в файл уже записана.";
 
 // A path as the player can find it: whole, from the root ("." or a bare name says nothing).
 std::string FullPath(const std::filesystem::path& path);

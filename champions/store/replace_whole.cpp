@@ -193,10 +193,7 @@ std::optional<std::string> ReplaceWhole(const std::filesystem::path& file, Locke
   // The rename itself made durable. Some file systems refuse fsync on a folder; the new file is
   // in place either way, so that is not a failure of the save.
   sys::fsync(temp.dir);
-  if (temp.fd.Close() != 0) {
-    throw ChampionsError(
-        Failure(Step::Close, file, store_text::Cause(errno), store_text::kNewTableWritten));
-  }
+  // The new table is on disk and in place: a close that fails now loses nothing.
   return std::nullopt;
 }
 

@@ -89,10 +89,6 @@ bool RewriteInPlace(const std::filesystem::path& file, Locked& locked, const std
   if (shorter && sys::ftruncate(fd, static_cast<off_t>(content.size())) == 0) {
     sys::fsync(fd);
   }
-  if (locked.fd.Close() != 0) {
-    throw ChampionsError(
-        Failure(Step::Close, file, store_text::Cause(errno), store_text::kNewTableWritten));
-  }
   return bytes.size() > kWholeWriteBytes;
 }
 
