@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,151 @@ TEST(TwoGames, GamesRecordingAtOnceKeepTheTenBestOfAll) {
   }
   EXPECT_EQ(ReadBytes(file), FileOf(best));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+}
+
+// Runs `command` through the shell; its exit status, or -1.
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// fs.protected_symlinks set to `value` while it lives, then put back.
+class ProtectedSymlinks {
+ public:
+  static constexpr const char* kFile = "/proc/sys/fs/protected_symlinks";
+  explicit ProtectedSymlinks(int value) {
+    std::ifstream in(kFile);
+    if (!(in >> before_)) {
+      return;
+    }
+    set_ = Write(value);
+  }
+  ~ProtectedSymlinks() {
+    if (set_) {
+      EXPECT_TRUE(Write(before_)) << "fs.protected_symlinks not put back to " << before_;
+    }
+  }
+  ProtectedSymlinks(const ProtectedSymlinks&) = delete;
+  ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  static bool Write(int value) {
+    std::ofstream out(kFile);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  }
+  int before_ = -1;
+  bool set_ = false;
+};
+
+// For real, as root with two ordinary users (ids no account has; setpriv makes the neighbour's
+// link): in a sticky folder all may write, the neighbour plants a link to the player's own file
+// under the game's name. Whatever fs.protected_symlinks says, the player's file is never
+// written and keeps its permissions, and the player is told why.
+TEST(SaveChampions, ANeighboursLinkInAStickyFolderLeavesThePlayersFileAlone) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as two other users";
+  }
+  if (Shell("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "setpriv (util-linux) is missing";
+  }
+  const uid_t player = 4201;
+  const uid_t neighbour = 4202;
+  for (const int protect : {0, 1}) {
+    SCOPED_TRACE("fs.protected_symlinks=" + std::to_string(protect));
+    const ProtectedSymlinks setting(protect);
+    if (!setting.Set()) {
+      GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+    }
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const fs::path home = dir / "home";
+    const fs::path shared = dir / "shared";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const fs::path profile = home / ".profile";
+    WriteBytes(profile, "PATH=/usr/bin\n");
+    fs::permissions(profile, fs::perms(0644));
+    ASSERT_EQ(::chown(home.c_str(), player, player), 0);
+    ASSERT_EQ(::chown(profile.c_str(), player, player), 0);
+    const fs::path file = shared / "toppop.res";
+    ASSERT_EQ(Shell("setpriv --reuid=" + std::to_string(neighbour) +
+                    " --regid=" + std::to_string(neighbour) + " --clear-groups ln -s " +
+                    profile.string() + " " + file.string()),
+              0);
+    const ChildReport report = InChild([&] {
+      if (!BecomeUser(player, player)) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
+      std::string text;
+      Champions table(std::make_unique<ChampionsStore>(file));
+      for (int step = 0; step < 3; ++step) {
+        try {
+          if (step == 0) {
+            table.LoadChampions();
+          } else if (step == 1) {
+            table.PendingResult() = "00:01";
+            table.SetNewChampionName("Ann");
+            table.RecordChampion();
+          } else {
+            table.ClearChampions();
+          }
+          text += "done|";
+        } catch (const ChampionsError& e) {
+          text += e.what() + std::string("|");
+        }
+      }
+      return text;
+    });
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    if (report.text.rfind("skip: ", 0) == 0) {
+      GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+    }
+    const std::string refused = Expected(
+        "Не удалось открыть файл рекордов «%F»: это символическая ссылка другого пользователя в "
+        "общем каталоге, открытом на запись всем, и по такой ссылке игра не переходит. Ссылка "
+        "оставлена как есть.",
+        file);
+    EXPECT_EQ(report.text,
+              refused + "|" + refused + std::string(kResultKept) + "|" + refused + "|");
+    EXPECT_EQ(ReadBytes(profile), "PATH=/usr/bin\n");
+    EXPECT_EQ(fs::status(profile).permissions(), fs::perms(0644));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(TempDir::NamesIn(home), std::set<std::string>{".profile"});
+  }
+}
+
+// A file bind-mounted on its own, as containers and sandboxes do: no rename can replace it, so
+// it is rewritten in place. In a private mount namespace of a child process; needs root.
+TEST(SaveChampions, AFileMountedOnItsOwnIsRewrittenInPlace) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  const fs::path outside = dir / "outside.res";
+  WriteBytes(file, "");
+  WriteBytes(outside, FileOf(Ranked(2)));
+  const ChildReport report = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(outside.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return std::string("skip: ") + std::strerror(errno);
+    }
+    Champions table(std::make_unique<ChampionsStore>(file));
+    table.LoadChampions();
+    table.PendingResult() = "00:00";
+    table.SetNewChampionName("Ann");
+    table.RecordChampion();
+    return std::string("saved");
+  });
+  ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+  if (report.text.rfind("skip: ", 0) == 0) {
+    GTEST_SKIP() << "cannot bind-mount a file here (" << report.text.substr(6) << ")";
+  }
+  EXPECT_EQ(report.text, "saved");
+  EXPECT_EQ(ReadBytes(outside), FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"outside.res", "toppop.res"}));
 }
 
 }  // namespace
