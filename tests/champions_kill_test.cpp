@@ -1,9 +1,10 @@
 // Saves killed at random moments: a child process records and clears champions in a loop and is
 // killed with SIGKILL, again and again, both where the file is replaced whole and where it is
-// rewritten in place. After every kill the file must read as the last table the child finished
-// or the one it was writing, and a temporary file a kill leaves behind must be gone after the
-// next save. FIFTEEN_CHAMPIONS_KILLS sets the kills of each way (`make soak` runs many);
-// FIFTEEN_CHAMPIONS_KILL_SEED replays a run.
+// rewritten in place, with names from one byte to the longest kept (1 MiB). After every kill the
+// file must read as the last table the child finished or the one it was writing; rewritten in
+// place, a table longer than one page (4 KiB) may be torn, and is counted. A temporary file a
+// kill leaves behind must be gone after the next save. FIFTEEN_CHAMPIONS_KILLS sets the kills of
+// each way (`make soak` runs many); FIFTEEN_CHAMPIONS_KILL_SEED replays a run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,6 +69,27 @@ void WriteMessage(int fd, const std::string& text) {
   }
 }
 
+// What the parent is told of a table: its file's hash and size (a table of long names is too
+// large to pass whole at every save).
+std::string DigestOf(const std::string& fileBytes) {
+  return std::to_string(std::hash<std::string>{}(fileBytes)) + " " +
+         std::to_string(fileBytes.size());
+}
+
+// The size a digest tells.
+std::size_t SizeOf(const std::string& digest) {
+  return std::stoul(digest.substr(digest.find(' ') + 1));
+}
+
+// A name of one byte up to the longest kept, mostly short, so that tables both under and over
+// a page are written, and the file grows and shrinks.
+std::string RandomName(std::mt19937_64& rng) {
+  const std::size_t length = rng() % 4 == 0   ? 1 + rng() % kMaxChampionLineBytes
+                             : rng() % 4 == 0 ? 1 + rng() % 4096
+                                              : 1 + rng() % 30;
+  return std::string(length, static_cast<char>('a' + rng() % 26));
+}
+
 // The child: before each save it tells the parent the file it is about to write, then saves.
 [[noreturn]] void SaveForever(const fs::path& file, bool inPlace, std::uint64_t seed, int out) {
   std::mt19937_64 rng(seed);
@@ -85,17 +107,16 @@ void WriteMessage(int fd, const std::string& text) {
     for (std::uint64_t n = 0;; ++n) {
       if (rng() % 8 == 0) {
         now.clear();
-        WriteMessage(out, FormatChampions(now));
+        WriteMessage(out, DigestOf(FormatChampions(now)));
         table.ClearChampions();
         continue;
       }
-      // Names of changing lengths, so that the file grows and shrinks.
-      const std::string name(1 + rng() % 30, static_cast<char>('a' + rng() % 26));
+      const std::string name = RandomName(rng);
       const unsigned seconds = static_cast<unsigned>(rng() % 600);
       char time[6];
       std::snprintf(time, sizeof time, "%02u:%02u", seconds / 60, seconds % 60);
       now = WithResult(now, {name, time});
-      WriteMessage(out, FormatChampions(now));
+      WriteMessage(out, DigestOf(FormatChampions(now)));
       table.PendingResult() = time;
       table.SetNewChampionName(name);
       table.RecordChampion();
@@ -145,6 +166,11 @@ std::string Names(const std::set<std::string>& names) {
   return text;
 }
 
+// The digest of the file as the game would write its table (a torn file has none of the child's).
+std::string DigestOnDisk(const fs::path& file) {
+  return DigestOf(FormatChampions(ParseChampions(ReadBytes(file))));
+}
+
 TEST(KilledSave, TheFileReadsAsTheOldOrTheNewTableAndNoTemporaryOutlivesTheNextSave) {
   const std::uint64_t kills = FromEnvironment("FIFTEEN_CHAMPIONS_KILLS", 300);
   const std::uint64_t seed = FromEnvironment(
@@ -158,9 +184,11 @@ TEST(KilledSave, TheFileReadsAsTheOldOrTheNewTableAndNoTemporaryOutlivesTheNextS
     TempDir dir;
     const fs::path file = dir / "toppop.res";
     WriteBytes(file, FormatChampions({{"Ann", "01:00"}, {"Bob", "02:00"}}));
-    std::string done = ReadBytes(file);  // the table last known to be in the file
+    std::string done = DigestOnDisk(file);  // the table last known to be in the file
     int newTable = 0;
     int oldTable = 0;
+    int torn = 0;
+    int longTables = 0;  // kills while a table over a page was written in place
     int temporaries = 0;
     for (std::uint64_t kill = 0; kill < kills && !HasFailure(); ++kill) {
       int pipeFds[2];
@@ -194,17 +222,21 @@ TEST(KilledSave, TheFileReadsAsTheOldOrTheNewTableAndNoTemporaryOutlivesTheNextS
       }
       const std::string before = tables.size() >= 2 ? tables[tables.size() - 2] : done;
       const std::string being = tables.empty() ? done : tables.back();
-      const ChampionList onDisk = ParseChampions(ReadBytes(file));
-      if (onDisk == ParseChampions(being)) {
+      // In place, one write of up to a page (the table and byte 26) cannot be torn by a kill.
+      const bool promised = !inPlace || SizeOf(being) + 1 <= 4096;
+      longTables += promised ? 0 : 1;
+      const std::string onDisk = DigestOnDisk(file);
+      if (onDisk == being) {
         ++newTable;
         done = being;
-      } else if (onDisk == ParseChampions(before)) {
+      } else if (onDisk == before) {
         ++oldTable;
         done = before;
       } else {
-        FAIL() << "after kill " << kill << " the file reads as neither the old table nor the "
-               << "new one:\n"
-               << ReadBytes(file);
+        ASSERT_FALSE(promised) << "after kill " << kill << " the file reads as neither the old "
+                               << "table nor the new one (" << SizeOf(being) << " bytes)";
+        ++torn;
+        done = onDisk;
       }
 
       // A kill between naming the new file and renaming it may leave one temporary file; the
@@ -222,12 +254,13 @@ TEST(KilledSave, TheFileReadsAsTheOldOrTheNewTableAndNoTemporaryOutlivesTheNextS
     table.LoadChampions();
     table.SaveChampions();
     EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
-    EXPECT_EQ(ParseChampions(ReadBytes(file)), ParseChampions(done));
+    EXPECT_EQ(DigestOnDisk(file), done);
     std::printf(
-        "%s: %llu kills; the file read as the table being written %d times, as the one "
-        "before %d times; a temporary file was left %d times\n",
+        "%s: %llu kills; the file read as the table being written %d times, as the one before "
+        "%d times, torn %d times (of %d kills while a table over 4 KiB was written); a temporary "
+        "file was left %d times\n",
         inPlace ? "in place" : "whole", static_cast<unsigned long long>(kills), newTable, oldTable,
-        temporaries);
+        torn, longTables, temporaries);
   }
 }
 
