@@ -160,10 +160,14 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
   if (!player) {
     GTEST_SKIP() << why;
   }
-  for (const bool sticky : {false, true}) {
-    SCOPED_TRACE(sticky ? "a sticky directory" : "a directory the player may not write");
-    if (sticky && !player->becomeNobody) {
-      std::printf("skipped the sticky directory: it needs a file of another user (root)\n");
+  enum class Folder { NotWritable, PassThroughOnly, Sticky };
+  for (const Folder folder : {Folder::NotWritable, Folder::PassThroughOnly, Folder::Sticky}) {
+    const bool sticky = folder == Folder::Sticky;
+    SCOPED_TRACE(sticky                              ? "a sticky directory"
+                 : folder == Folder::PassThroughOnly ? "a directory the player may only pass"
+                                                     : "a directory the player may not write");
+    if (folder != Folder::NotWritable && !player->becomeNobody) {
+      std::printf("skipped a directory of root: it needs root\n");
       continue;
     }
     TempDir dir;
@@ -173,7 +177,10 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
     WriteBytes(file, FileOf(Ranked(3)));
     fs::permissions(file, fs::perms(0666));
     // Owned by root when the player is "nobody"; else by the player, who then may not write it.
-    fs::permissions(dir / "game", fs::perms(sticky ? 01777 : player->becomeNobody ? 0755 : 0555));
+    fs::permissions(dir / "game", fs::perms(sticky                              ? 01777
+                                            : folder == Folder::PassThroughOnly ? 0711
+                                            : player->becomeNobody              ? 0755
+                                                                                : 0555));
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     const ChildReport report = InChild([&file, &player] {

@@ -27,7 +27,8 @@ bool MayFollow(const struct stat& folder, const struct stat& link) {
 
 Fd OpenFolder(int at, const std::filesystem::path& dir, const std::filesystem::path& shown,
               const std::filesystem::path& file) {
-  Fd fd(sys::openat(at, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  // O_PATH: a folder the player may pass through but not list serves as well as any.
+  Fd fd(sys::openat(at, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (!fd.Valid()) {
     const int err = errno;
     if (err == ENOENT) {

@@ -192,7 +192,10 @@ std::optional<std::string> ReplaceWhole(const std::filesystem::path& file, Locke
   temp.name.clear();  // it is the file now
   // The rename itself made durable. Some file systems refuse fsync on a folder; the new file is
   // in place either way, so that is not a failure of the save.
-  sys::fsync(temp.dir);
+  Fd folder(sys::openat(temp.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (folder.Valid()) {
+    sys::fsync(folder.Get());
+  }
   // The new table is on disk and in place: a close that fails now loses nothing.
   return std::nullopt;
 }
