@@ -4,6 +4,7 @@
 // mounted on its own, and a file's ACL.
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -489,6 +490,49 @@ TEST(SaveChampions, AFileMountedOnItsOwnIsRewrittenInPlace) {
   EXPECT_EQ(report.text, "saved");
   EXPECT_EQ(ReadBytes(outside), FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}}));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"outside.res", "toppop.res"}));
+}
+
+// Another program holds the lock (flock(1) of util-linux): when the patience is over, the
+// player is told which program, not "another copy of the game".
+TEST(SaveChampions, ABusyFileNamesTheProgramThatHoldsIt) {
+  if (Shell("command -v flock >/dev/null") != 0) {
+    GTEST_SKIP() << "flock (util-linux) is missing";
+  }
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  const fs::path ready = dir / "ready";
+  // flock takes the lock, then runs the shell that says so and waits.
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::setpgid(0, 0);  // a group of its own, so that the shell and its sleep go with it
+    ::execlp("flock", "flock", file.c_str(), "sh", "-c",
+             ("touch " + ready.string() + "; sleep 30").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 1000 && !fs::exists(ready); ++i) {
+    ::usleep(10000);
+  }
+  ASSERT_TRUE(fs::exists(ready)) << "flock did not start";
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  VirtualClock(calls);
+  sys::Calls() = calls;
+  ChampionsStore store(file);
+  std::string message;
+  try {
+    store.Update([](ChampionList onDisk) { return onDisk; });
+  } catch (const ChampionsError& e) {
+    message = e.what();
+  }
+  sys::Calls() = sys::SystemCalls::Real();
+  ::kill(-holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд "
+                              "занят программой «flock» (процесс " +
+                                  std::to_string(holder) + "). Прежний файл рекордов не изменён.",
+                              file));
+  EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
 }
 
 }  // namespace

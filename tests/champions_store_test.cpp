@@ -905,13 +905,6 @@ TEST_F(SaveChampions, WithoutUnnamedFilesATakenTemporaryNameIsNoFailure) {
 
 // --- Locks ---
 
-// A clock of the test's own: the wait for a lock passes in no time.
-void VirtualClock(sys::SystemCalls& calls) {
-  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-  calls.now = [now] { return *now; };
-  calls.sleep = [now](std::chrono::milliseconds pause) { *now += pause; };
-}
-
 sys::SystemCalls WithoutFlock(sys::SystemCalls calls = sys::SystemCalls::Real()) {
   calls.flock = [](int, int) {
     errno = ENOLCK;
