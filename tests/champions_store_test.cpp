@@ -846,6 +846,46 @@ TEST_F(SaveChampions, EveryLinkOfAChainStaysAndTheFileAtItsEndIsReplaced) {
   EXPECT_EQ(TempDir::NamesIn(dir / "sub"), (std::set<std::string>{"a", "b"}));
 }
 
+// Where the file's own lock does not keep two saves apart (simulated: it is granted to all), one
+// copy's sweep runs while another copy's temporary file waits for its rename. That file holds
+// its own lock for as long as its save runs, and is left alone.
+TEST_F(SaveChampions, TheTemporaryFileOfASaveStillRunningIsNotSweptAway) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.flock = [&file](int fd, int how) {
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd, &locked) == 0 && ::stat(file.c_str(), &named) == 0 &&
+        locked.st_ino == named.st_ino) {
+      return 0;  // the file itself: granted, whoever holds it
+    }
+    return ::flock(fd, how);
+  };
+  ChampionsStore first(file);
+  ChampionsStore second(file);
+  std::string besides = "not run";
+  calls.renameat = [&, running = false](int fromDir, const char* from, int toDir,
+                                        const char* to) mutable {
+    if (!running) {
+      running = true;  // the other copy saves while this one is about to rename
+      try {
+        second.Update([](ChampionList) { return ChampionList{{"Other", "00:05"}}; });
+        besides = "saved";
+      } catch (const ChampionsError& e) {
+        besides = e.what();
+      }
+    }
+    return ::renameat(fromDir, from, toDir, to);
+  };
+  sys::Calls() = calls;
+  EXPECT_NO_THROW(first.Update([](ChampionList) { return ChampionList{{"Ann", "00:01"}}; }));
+  EXPECT_EQ(besides, "saved");
+  EXPECT_EQ(ReadBytes(file), FileOf({{"Ann", "00:01"}}));
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+}
+
 // --- Temporary names ---
 
 // Without unnamed files (an old kernel, a network file system) the save uses a named temporary
