@@ -68,9 +68,12 @@ bool MakeTemporary(const Place& place, Temporary& temp) {
       }
       return false;
     }
+    // Locked, and still under its name: a sweep of another copy may have come in between (and
+    // then holds it, to remove it).
+    if (!TryLock(temp.fd.Get(), false)) {
+      continue;
+    }
     temp.name = name;
-    // Locked, and still under its name: a sweep of another copy may have come in between.
-    TryLock(temp.fd.Get(), false);
     struct stat mine {};
     struct stat named {};
     if (sys::fstat(temp.fd.Get(), &mine) == 0 &&
