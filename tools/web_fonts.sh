@@ -1,0 +1,107 @@
+#!/bin/sh
+# Cuts the desktop's fonts (the Debian packages fonts-liberation2, fonts-comfortaa and
+# fonts-dejavu-core) to the glyphs the game can show and writes them as WOFF2 into OUT_DIR, each
+# with its licence beside it, for web/fonts.css.
+#   tools/web_fonts.sh OUT_DIR
+#
+# The glyphs: every printable character of windows-1251, the code page of toppop.res, because a
+# champion's name is whatever that code page holds (Russian, Ukrainian, Belarusian, Serbian and
+# Macedonian letters, Latin, the typographic marks), plus every other character the game's own
+# texts use (read from the logic's and the page's sources, so a new text cannot go missing).
+# The hints are left out: they would double the bytes, and browsers on Linux, macOS, Android and
+# iOS draw without them.
+#
+# Liberation and Comfortaa are under the SIL Open Font License with Reserved Font Names
+# ("Liberation", "Comfortaa"): a cut is a modified version, so it is renamed, in the font's own
+# name table and in fonts.css, to a family of our own. DejaVu's licence reserves only "Bitstream"
+# and "Vera", so the cut keeps its name.
+set -eu
+
+out=${1:?usage: tools/web_fonts.sh OUT_DIR}
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+# Debian's own python, the one python3-fonttools is installed for (a python of the user's own may
+# come first on PATH).
+py=/usr/bin/python3
+for tool in pyftsubset $py dpkg-query; do
+  command -v "$tool" > /dev/null || {
+    echo "web fonts: $tool is missing (make web installs it)" >&2
+    exit 1
+  }
+done
+
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$py" - "$here" > "$work/glyphs.txt" << 'EOF'
+import pathlib, sys
+root = pathlib.Path(sys.argv[1])
+chars = set(bytes(range(0x20, 0x7F)).decode("ascii"))
+# 0x98 is the one byte windows-1251 leaves unassigned.
+chars |= set(bytes(b for b in range(0x80, 0x100) if b != 0x98).decode("cp1251"))
+for folder in ("puzzle", "clock", "champions", "web"):
+    for path in (root / folder).rglob("*"):
+        if path.suffix in (".cpp", ".h", ".html", ".js", ".css", ".json") and "node_modules" not in path.parts:
+            chars |= {c for c in path.read_text(encoding="utf-8") if ord(c) > 0x7F}
+chars = {c for c in chars if c.isprintable() or c == "\u00a0"}
+sys.stdout.write("".join(sorted(chars)))
+EOF
+
+# file  source font  Debian package  family served  reserved name in its licence (or -)
+fonts="
+fifteen-sans.woff2 liberation2/LiberationSans-Regular.ttf fonts-liberation2 Fifteen_Sans Liberation
+fifteen-sans-bold.woff2 liberation2/LiberationSans-Bold.ttf fonts-liberation2 Fifteen_Sans Liberation
+fifteen-serif-bold.woff2 liberation2/LiberationSerif-Bold.ttf fonts-liberation2 Fifteen_Serif Liberation
+fifteen-round-bold.woff2 comfortaa/Comfortaa-Bold.ttf fonts-comfortaa Fifteen_Round Comfortaa
+dejavu-sans.woff2 dejavu/DejaVuSans.ttf fonts-dejavu-core DejaVu_Sans -
+"
+
+echo "$fonts" | while read -r file source package family reserved; do
+  [ -n "$file" ] || continue
+  ttf=/usr/share/fonts/truetype/$source
+  [ -f "$ttf" ] || {
+    echo "web fonts: $ttf is missing (package $package)" >&2
+    exit 1
+  }
+  # The copyright and licence notices (name records 0, 13, 14) stay in the cut.
+  pyftsubset "$ttf" --text-file="$work/glyphs.txt" --flavor=woff2 --no-hinting --drop-tables+=FFTM \
+    --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
+  "$py" - "$work/$file" "$out/$file" "$(echo "$family" | tr _ ' ')" "$reserved" << 'EOF'
+import sys
+from fontTools.ttLib import TTFont
+src, dst, family, reserved = sys.argv[1:]
+font = TTFont(src)
+if reserved != "-":
+    names = font["name"]
+    style = names.getDebugName(2) or "Regular"
+    full = family if style == "Regular" else f"{family} {style}"
+    postscript = (family + "-" + style).replace(" ", "")
+    for record in list(names.names):
+        if record.nameID in (16, 17, 18, 21, 22):
+            names.removeNames(nameID=record.nameID)
+    for name_id, text in ((1, family), (3, postscript + "; cut for the fifteen puzzle"),
+                          (4, full), (6, postscript)):
+        names.setName(text, name_id, 3, 1, 0x409)
+        names.setName(text, name_id, 1, 0, 0)
+    left = [r.toUnicode() for r in names.names if r.nameID in (1, 3, 4, 6) and reserved in r.toUnicode()]
+    if left:
+        sys.exit(f"web fonts: {dst} still names {reserved}: {left}")
+font.flavor = "woff2"
+font.save(dst)
+EOF
+  version=$(dpkg-query -W -f='${Version}' "$package")
+  {
+    echo "$file is a cut of $(basename "$ttf") from the Debian package $package $version,"
+    echo "reduced to the glyphs the fifteen puzzle shows, without hints."
+    if [ "$reserved" != - ]; then
+      echo "Its licence reserves the font name \"$reserved\", so the cut is served under the family"
+      echo "name \"$(echo "$family" | tr _ ' ')\"."
+    fi
+    echo "Below, the package's copyright file with the licence."
+    echo
+    cat "/usr/share/doc/$package/copyright"
+  } > "$out/${file%.woff2}.LICENSE.txt"
+done
+
+echo "web fonts: $(ls "$out"/*.woff2 | wc -l) faces of $("$py" -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$work/glyphs.txt") characters in $out"
