@@ -53,6 +53,7 @@ fonts="
 fifteen-sans.woff2 liberation2/LiberationSans-Regular.ttf fonts-liberation2 Fifteen_Sans Liberation
 fifteen-sans-bold.woff2 liberation2/LiberationSans-Bold.ttf fonts-liberation2 Fifteen_Sans Liberation
 fifteen-serif-bold.woff2 liberation2/LiberationSerif-Bold.ttf fonts-liberation2 Fifteen_Serif Liberation
+fifteen-round.woff2 comfortaa/Comfortaa-Regular.ttf fonts-comfortaa Fifteen_Round Comfortaa
 fifteen-round-bold.woff2 comfortaa/Comfortaa-Bold.ttf fonts-comfortaa Fifteen_Round Comfortaa
 dejavu-sans.woff2 dejavu/DejaVuSans.ttf fonts-dejavu-core DejaVu_Sans -
 "
