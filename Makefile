@@ -77,6 +77,7 @@ test: deps format-check
 	$(MAKE) --no-print-directory fuzz-build FUZZ_CMAKE_FLAGS="$(QUIET_BUILD)"
 	sh tools/fuzz_run.sh $(FUZZ_DIR)/fuzz/champions_fuzz 30 $(FUZZ_DIR)/corpus fuzz/corpus $(FUZZ_FLAGS)
 	$(MAKE) --no-print-directory package-reproducible
+	$(MAKE) --no-print-directory web-test
 
 # --- The web edition ---
 # `make web` builds the static site into build/web/: the logic compiled to WebAssembly by
@@ -102,7 +103,7 @@ EM_LINK := -sMODULARIZE=1 -sEXPORT_NAME=FifteenModule -sENVIRONMENT=web -sALLOW_
 web-deps:
 	@sh tools/deps.sh $(WEB_PACKAGES)
 
-web: web-deps
+web: web-deps web-fonts
 	@mkdir -p $(WEB_DIR)
 	$(EMXX) $(EM_FLAGS) $(WEB_LOGIC) web/binding.cpp -o $(WEB_DIR)/fifteen.js $(EM_LINK)
 	@# Last: the offline worker lists the files in $(WEB_DIR) as they are now.
@@ -111,6 +112,32 @@ web: web-deps
 web-run: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends the server)"
 	cd $(WEB_DIR) && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The web edition's fonts: the desktop's faces cut to the game's glyphs as WOFF2, with their
+# licences (tools/web_fonts.sh says which and why).
+WEB_FONT_PACKAGES := fonttools python3-fonttools python3-brotli woff2 \
+                     fonts-liberation2 fonts-dejavu-core fonts-comfortaa
+.PHONY: web-fonts web-test web-test-deps web-bench
+web-fonts:
+	@sh tools/deps.sh $(WEB_FONT_PACKAGES)
+	sh tools/web_fonts.sh $(WEB_DIR)/fonts
+
+# The browser tests (web/tests/) drive the built site in Debian's chromium through
+# playwright-core, pinned by web/tests/package-lock.json. Node and npm: a machine that has its
+# own (as CI's image does) keeps them; elsewhere Debian's are installed, whose npm could not be
+# installed beside another node anyway.
+WEB_TEST_PACKAGES := chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
+web-test-deps:
+	@sh tools/deps.sh $(WEB_TEST_PACKAGES)
+	cd web/tests && npm ci --no-audit --no-fund --loglevel=error
+
+web-test: web web-test-deps
+	node web/tests/run.js
+
+# First paint against a floor page, the bytes the page loads, click to repaint (web/tests/bench.js).
+WEB_BENCH_ROUNDS ?= 15
+web-bench: web web-test-deps
+	node web/tests/bench.js $(WEB_BENCH_ROUNDS)
 
 # --- Fuzzing the champions file ---
 # The loader under libFuzzer with clang's address and undefined sanitizers. `make test` replays

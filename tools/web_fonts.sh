@@ -11,6 +11,7 @@
 # The hints are left out: they would double the bytes, and browsers on Linux, macOS, Android and
 # iOS draw without them.
 #
+# Each package's licence goes beside the cuts as PACKAGE.LICENSE.txt.
 # Liberation and Comfortaa are under the SIL Open Font License with Reserved Font Names
 # ("Liberation", "Comfortaa"): a cut is a modified version, so it is renamed, in the font's own
 # name table and in fonts.css, to a family of our own. DejaVu's licence reserves only "Bitstream"
@@ -31,6 +32,7 @@ for tool in pyftsubset $py dpkg-query; do
 done
 
 mkdir -p "$out"
+rm -f "$out"/*.woff2 "$out"/*.LICENSE.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -91,18 +93,26 @@ if reserved != "-":
 font.flavor = "woff2"
 font.save(dst)
 EOF
-  version=$(dpkg-query -W -f='${Version}' "$package")
+  echo "  $file: a cut of $(basename "$ttf"), served as \"$(echo "$family" | tr _ ' ')\"" >> "$work/$package.cuts"
+  echo "$reserved" > "$work/$package.reserved"
+done
+
+# One licence file for each package, beside its cuts.
+for cuts in "$work"/*.cuts; do
+  package=$(basename "$cuts" .cuts)
+  reserved=$(cat "$work/$package.reserved")
   {
-    echo "$file is a cut of $(basename "$ttf") from the Debian package $package $version,"
-    echo "reduced to the glyphs the fifteen puzzle shows, without hints."
+    echo "These fonts of the fifteen puzzle are cuts of fonts of the Debian package $package"
+    echo "$(dpkg-query -W -f='${Version}' "$package"), reduced to the glyphs the game shows, without hints:"
+    cat "$cuts"
     if [ "$reserved" != - ]; then
-      echo "Its licence reserves the font name \"$reserved\", so the cut is served under the family"
-      echo "name \"$(echo "$family" | tr _ ' ')\"."
+      echo "The licence reserves the font name \"$reserved\", so the cuts are served under family names"
+      echo "of our own, in their name tables as in fonts.css."
     fi
     echo "Below, the package's copyright file with the licence."
     echo
     cat "/usr/share/doc/$package/copyright"
-  } > "$out/${file%.woff2}.LICENSE.txt"
+  } > "$out/$package.LICENSE.txt"
 done
 
 echo "web fonts: $(ls "$out"/*.woff2 | wc -l) faces of $("$py" -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$work/glyphs.txt") characters in $out"

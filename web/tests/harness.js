@@ -9,13 +9,14 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { finished, solve } from './solver.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // The built site; `make test` builds it with `make web` first.
 export const siteRoot = path.resolve(process.env.FIFTEEN_WEB_DIR ?? path.join(here, '../../build/web'));
 
 // A loaded machine of two cores shared by many: generous waits for states, never a sleep.
-export const WAIT = 30_000;
+export const WAIT = Number(process.env.FIFTEEN_WEB_WAIT ?? 30_000);
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -86,8 +87,8 @@ export function chromiumPath() {
 }
 
 // Chromium's sandbox cannot start as root; everyone else keeps it.
-const asRoot = process.getuid?.() === 0;
-const args = [
+export const asRoot = process.getuid?.() === 0;
+export const launchArgs = [
   '--disable-gpu',
   '--no-first-run',
   '--disable-background-networking',
@@ -102,18 +103,19 @@ export async function makeProfile() {
 
 // A browser on a profile folder: a fresh one unless `profile` names one a test wants to start
 // again on (the champions must survive a browser restart). The context is the browser: closing
-// it ends chromium.
-export async function launch({ profile, viewport = { width: 800, height: 600 }, ...options } = {}) {
+// it ends chromium, which the test `t` does when it ends, however it ends.
+export async function launch(t, { profile, viewport = { width: 800, height: 600 }, ...options } = {}) {
   const dir = profile ?? (await makeProfile());
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: chromiumPath(),
     headless: true,
     chromiumSandbox: !asRoot,
-    args,
+    args: launchArgs,
     viewport,
     ...options,
   });
   context.setDefaultTimeout(WAIT);
+  t.after(() => context.close());
   return { context, profile: dir };
 }
 
@@ -134,30 +136,134 @@ export function watch(page) {
   };
 }
 
-// The page loaded and its logic ready: the board's tiles show their captions.
+// A page of the game, loaded, with its console watched.
 export async function open(context, url) {
   const page = context.pages().find((p) => p.url() === 'about:blank') ?? (await context.newPage());
   const console_ = watch(page);
   await page.goto(url);
-  await ready(page);
   return { page, console: console_ };
 }
 
-export async function ready(page) {
-  await page.locator('#Button1').waitFor({ state: 'visible' });
-  await page.waitForFunction(() => document.querySelector('#Button1')?.textContent.trim() !== '');
+// Waits until the element's text is `text` exactly (blanks count); on a timeout says what it was.
+export async function waitText(page, selector, text, what = selector) {
+  try {
+    await page.waitForFunction(
+      ([s, t]) => document.querySelector(s)?.textContent === t,
+      [selector, text],
+      { timeout: WAIT },
+    );
+  } catch (error) {
+    const now = await page.evaluate((s) => document.querySelector(s)?.textContent, selector);
+    throw new Error(`${what}: waited for ${JSON.stringify(text)}, it shows ${JSON.stringify(now)}`);
+  }
+}
+
+export async function text(page, selector) {
+  return page.evaluate((s) => document.querySelector(s)?.textContent, selector);
+}
+
+export async function shown(page, selector) {
+  return page.evaluate((s) => document.querySelector(s)?.checkVisibility() ?? false, selector);
+}
+
+export async function waitShown(page, selector, visible = true) {
+  await page.locator(selector).waitFor({ state: visible ? 'visible' : 'hidden' });
+}
+
+// A menu command: the menu's title, then its item.
+export async function menu(page, title, item) {
+  await page.click(`#${title}`);
+  await page.click(`#${item}`);
+}
+
+// "Перемешать": a new game, seen when the counters are reset.
+export async function newGame(page) {
+  await menu(page, 'N1', 'N2');
+  await waitText(page, '#Label1', 'Количество ходов :');
+  await waitText(page, '#Label2', '0');
+}
+
+// "Время игры", "Выбрать время игры", an entry of the list (0 is "1 минута"), "OK".
+export async function timedGame(page, entry = 0) {
+  await menu(page, 'N7', 'N8');
+  await waitShown(page, '#Form4');
+  if (!(await page.isChecked('#Form4_RadioButton2'))) await page.click('#Form4_RadioButton2');
+  if (entry !== 0) {
+    await page.click('#Form4_ComboBox1_Open');
+    await page.click(`#Form4_ComboBox1_Item${entry}`);
+  }
+  await page.click('#Form4_Button1');
+  await waitShown(page, '#Form4', false);
+  await waitShown(page, '#GroupBox1');
+  await waitText(page, '#Label2', '0');
 }
 
 // The board as the player sees it: for each of the sixteen buttons (cells, row by row) its
 // number, 0 for the hidden one, the blank.
 export async function readBoard(page) {
+  return page.evaluate(() =>
+    [...Array(16).keys()].map((i) => {
+      const button = document.getElementById(`Button${i + 1}`);
+      return button.checkVisibility() ? Number(button.textContent.trim()) : 0;
+    }),
+  );
+}
+
+// The centre of every cell's button on the screen, the hidden one's too: the buttons stand at
+// fixed places, so one that is shown gives the others by their offsets.
+export async function tileCenters(page) {
   return page.evaluate(() => {
-    const cells = [];
-    for (let i = 1; i <= 16; i++) {
-      const button = document.getElementById(`Button${i}`);
-      const shown = button && button.checkVisibility ? button.checkVisibility() : button.offsetParent !== null;
-      cells.push(shown ? Number(button.textContent.trim()) : 0);
-    }
-    return cells;
+    const buttons = [...Array(16).keys()].map((i) => document.getElementById(`Button${i + 1}`));
+    const seen = buttons.find((b) => b.checkVisibility());
+    const box = seen.getBoundingClientRect();
+    return buttons.map((b) => ({
+      x: box.left + box.width / 2 + parseFloat(b.style.left) - parseFloat(seen.style.left),
+      y: box.top + box.height / 2 + parseFloat(b.style.top) - parseFloat(seen.style.top),
+    }));
   });
+}
+
+// Plays the shown board to a finished one with the mouse; returns the number of moves.
+export async function solveByMouse(page) {
+  const clicks = solve(await readBoard(page));
+  const centers = await tileCenters(page);
+  for (const cell of clicks) await page.mouse.click(centers[cell].x, centers[cell].y);
+  await waitText(page, '#Label2', String(clicks.length), 'the move counter');
+  assert.ok(finished(await readBoard(page)), 'the board is finished');
+  return clicks.length;
+}
+
+// The champions file as the page stores it (null when there is none): its bytes.
+export async function storedFile(page) {
+  const stored = await page.evaluate(() => localStorage.getItem('toppop.res'));
+  return stored === null ? null : Buffer.from(stored, 'latin1');
+}
+
+export async function storeFile(page, bytes) {
+  await page.evaluate((s) => localStorage.setItem('toppop.res', s), Buffer.from(bytes).toString('latin1'));
+}
+
+// windows-1251, the champions file's code page, from the browser's own table of it.
+const decoder = new TextDecoder('windows-1251');
+const toByte = new Map([...Array(256).keys()].map((b) => [decoder.decode(Uint8Array.of(b)), b]));
+export function cp1251(textValue) {
+  return Buffer.from([...textValue].map((c) => {
+    if (!toByte.has(c)) throw new Error(`${c} is not in windows-1251`);
+    return toByte.get(c);
+  }));
+}
+export const fromCp1251 = (bytes) => decoder.decode(bytes);
+
+// A champions file of the given [name, time] pairs, as the game writes it.
+export function championsFile(entries) {
+  return cp1251(entries.map(([name, time]) => `${name}\r\n${time}\r\n`).join(''));
+}
+
+// The champions window's rows as [place, name, time].
+export async function championRows(page) {
+  return page.evaluate(() =>
+    [...Array(11).keys()].map((r) =>
+      [0, 1, 2].map((c) => document.getElementById(`Form2_Cell_${r}_${c}`)?.textContent ?? null),
+    ),
+  );
 }

@@ -1,0 +1,3 @@
+// The browser tests, one file after another in one process (node's test runner reports them
+// together): `make test` runs this after building the site.
+import './champion.test.js';
