@@ -17,6 +17,7 @@ import {
   text,
   timedGame,
   waitShown,
+  waitStored,
   waitText,
 } from './harness.js';
 
@@ -63,7 +64,7 @@ describe('a champion', () => {
     await waitShown(page, '#Form1');
 
     const expected = championsFile([[name, time]]);
-    assert.deepEqual(await storedFile(page), expected, 'the stored file: name and time, CR LF');
+    await waitStored(page, [[name, time]], 'the stored file: name and time, CR LF');
 
     const showsChampion = async (where) => {
       await menu(page, 'N1', 'N10');
@@ -130,7 +131,7 @@ describe('a champion', () => {
     const rows = await championRows(page);
     assert.deepEqual(rows[0], heading);
     for (let r = 1; r <= 10; r++) assert.deepEqual(rows[r], [String(r), '', ''], `row ${r} after the clear`);
-    assert.deepEqual(await storedFile(page), Buffer.alloc(0), 'a cleared file has 0 bytes');
+    await waitStored(page, [], 'a cleared file has 0 bytes');
 
     await page.reload();
     await menu(page, 'N1', 'N10');

@@ -239,6 +239,16 @@ export async function storedFile(page) {
   return stored === null ? null : Buffer.from(stored, 'latin1');
 }
 
+// Waits until the stored file holds `entries` (the page stores under a lock, a moment later).
+export async function waitStored(page, entries, what = 'the stored file') {
+  const expected = championsFile(entries);
+  try {
+    await page.waitForFunction((e) => localStorage.getItem('toppop.res') === e, expected.toString('latin1'));
+  } catch {
+    assert.deepEqual(await storedFile(page), expected, what);
+  }
+}
+
 export async function storeFile(page, bytes) {
   await page.evaluate((s) => localStorage.setItem('toppop.res', s), Buffer.from(bytes).toString('latin1'));
 }

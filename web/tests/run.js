@@ -1,3 +1,6 @@
 // The browser tests, one file after another in one process (node's test runner reports them
 // together): `make test` runs this after building the site.
 import './champion.test.js';
+import './keyboard.test.js';
+import './tabs.test.js';
+import './clock.test.js';

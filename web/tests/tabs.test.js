@@ -1,0 +1,88 @@
+// Two tabs of the game at once are two games in one folder: each records on what is stored at
+// that moment, so nothing is lost, a clear holds, and an open champions window follows the
+// other tab's change.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  championRows,
+  launch,
+  menu,
+  open,
+  serve,
+  solveByMouse,
+  text,
+  timedGame,
+  waitShown,
+  waitStored,
+  waitText,
+} from './harness.js';
+
+// A timed game won in `page` and recorded under `name`; returns the time recorded.
+async function win(page, name) {
+  await timedGame(page);
+  await solveByMouse(page);
+  await waitShown(page, '#Form6');
+  const clockLine = await text(page, '#Label5');
+  await page.fill('#Form6_Edit1', name);
+  await page.click('#Form6_Button1');
+  await waitShown(page, '#Form6', false);
+  const minutes = Number(/(\d+) минут/.exec(clockLine)?.[1] ?? 0);
+  const seconds = Number(/(\d+) секунд/.exec(clockLine)?.[1] ?? 0);
+  return `${String(minutes).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
+}
+
+describe('two tabs', () => {
+  let site;
+  before(async () => {
+    site = await serve();
+  });
+  after(async () => {
+    await site.stop();
+  });
+
+  test('both record, nothing is lost, a clear holds, and each open champions window shows the other tab\'s change', async (t) => {
+    const { context } = await launch(t);
+    const a = await open(context, site.url);
+    const b = await open(context, site.url);
+    // Both loaded the empty table; each must record on what the other stored since.
+    const timeA = await win(a.page, 'Аня');
+    await waitStored(a.page, [['Аня', timeA]], 'after the first tab recorded');
+
+    await b.page.bringToFront();
+    await menu(b.page, 'N1', 'N10');
+    await waitShown(b.page, '#Form2');
+    assert.deepEqual((await championRows(b.page))[1], ['1', 'Аня', timeA], 'the second tab reads the first one\'s champion');
+    await b.page.click('#Form2_Button1');
+    const timeB = await win(b.page, 'Борис');
+    // Equal times: the newer one ranks above.
+    const both = [['Аня', timeA], ['Борис', timeB]].sort((x, y) => (x[1] < y[1] ? -1 : x[1] > y[1] ? 1 : x[0] === 'Борис' ? -1 : 1));
+    await waitStored(b.page, both, 'both champions, in rank order');
+
+    // The first tab's champions window, open, follows the second tab's change.
+    await a.page.bringToFront();
+    await menu(a.page, 'N1', 'N10');
+    await waitShown(a.page, '#Form2');
+    await waitText(a.page, '#Form2_Cell_2_0', '2');
+    assert.deepEqual((await championRows(a.page)).slice(1, 3), both.map(([n, time], i) => [String(i + 1), n, time]));
+
+    // The second tab clears; the first tab's open window empties, and the first tab's next
+    // record starts from the cleared table.
+    await b.page.bringToFront();
+    await menu(b.page, 'N1', 'N10');
+    await waitShown(b.page, '#Form2');
+    await b.page.click('#Form2_Button2');
+    await waitShown(b.page, '#Form3');
+    await b.page.click('#Form3_Button1');
+    await waitStored(b.page, [], 'cleared');
+    await waitText(a.page, '#Form2_Cell_1_1', '', 'the first tab\'s window after the other tab\'s clear');
+    await waitText(a.page, '#Form2_Cell_2_1', '');
+
+    await a.page.bringToFront();
+    await a.page.click('#Form2_Button1');
+    const timeA2 = await win(a.page, 'Вера');
+    await waitStored(a.page, [['Вера', timeA2]], 'the clear held: only the new champion');
+    await waitText(b.page, '#Form2_Cell_1_1', 'Вера', 'the second tab\'s open window');
+    a.console.check();
+    b.console.check();
+  });
+});
