@@ -5,7 +5,6 @@ import { after, before, describe, test } from 'node:test';
 import {
   championRows,
   championsFile,
-  cp1251,
   launch,
   menu,
   newGame,
@@ -144,4 +143,3 @@ describe('a champion', () => {
   });
 });
 
-export { clockForm, cp1251 };

@@ -4,3 +4,6 @@ import './champion.test.js';
 import './keyboard.test.js';
 import './tabs.test.js';
 import './clock.test.js';
+import './storage.test.js';
+import './files.test.js';
+import './offline.test.js';
