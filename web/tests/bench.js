@@ -5,6 +5,7 @@
 //   server would send it: the text files with gzip -9 and with brotli, fonts and pictures as they
 //   are, since they are compressed already;
 // - a click on a tile to the next frame that shows the board changed.
+// A goal missed is said beside its figure; the figures are the result, for BENCHMARKS.md.
 //   node web/tests/bench.js [ROUNDS] [CLICKS]
 import { chromium } from 'playwright-core';
 import fsp from 'node:fs/promises';
@@ -83,31 +84,23 @@ async function firstPaint(browser, url, target) {
   return value;
 }
 
+// Every address the page asks for, its own and its worker's, until the worker has cached the
+// site; the bytes are the site's files, as a static server would send them.
 async function loaded(browser, url) {
   const context = await browser.newContext();
-  const seen = new Map();
-  context.on('response', async (response) => {
-    try {
-      const body = await response.body();
-      seen.set(response.url(), { body, type: response.headers()['content-type'] ?? '' });
-    } catch {
-      // a redirect or an aborted load has no body
-    }
+  const asked = new Set();
+  context.on('request', (request) => {
+    if (request.url().startsWith(url)) asked.add(new URL(request.url()).pathname);
   });
   const page = await context.newPage();
   await page.goto(url);
   await newGame(page);
-  // The service worker fills its cache after the page is up: wait until it controls the page.
-  await page.evaluate(async () => {
-    if (!('serviceWorker' in navigator)) return;
-    await navigator.serviceWorker.ready;
-  });
-  await page.waitForTimeout(500); // the last precache responses; a size, not a timing
+  await page.waitForFunction(() => navigator.serviceWorker?.controller?.state === 'activated');
   await context.close();
   const rows = [];
-  for (const [address, { body, type }] of seen) {
-    const name = new URL(address).pathname;
-    const packed = /font\/woff2|image\/png/.test(type);
+  for (const name of asked) {
+    const body = await fsp.readFile(path.join(siteRoot, name.endsWith('/') ? `${name}index.html` : name));
+    const packed = /\.(woff2|png)$/.test(name);
     const gzip = packed ? body.length : zlib.gzipSync(body, { level: 9 }).length;
     const brotli = packed
       ? body.length
@@ -122,19 +115,23 @@ async function clickToFrame(browser, url) {
   const page = await context.newPage();
   await page.goto(url);
   await newGame(page);
-  // Each click notes its event's time; the next animation frame after the handlers ran notes
-  // when the frame with the new board begins, and whether the board did change.
+  // Each click notes its event's time; in the next animation frame after the handlers ran, a
+  // message posted runs once that frame's style, layout and paint are done: the board is drawn.
   await page.evaluate(() => {
     window.__frames = [];
+    window.__work = [];
+    // After the page's own handlers: what the click itself cost.
+    window.addEventListener('click', (event) => window.__work.push(performance.now() - event.timeStamp));
     document.addEventListener(
       'click',
       (event) => {
         const before = [...document.querySelectorAll('.tile')].map((t) => t.textContent + t.hidden).join();
         const start = event.timeStamp;
-        setTimeout(() => {}, 0);
         requestAnimationFrame(() => {
           const after = [...document.querySelectorAll('.tile')].map((t) => t.textContent + t.hidden).join();
-          window.__frames.push({ took: performance.now() - start, changed: before !== after });
+          const drawn = new MessageChannel();
+          drawn.port1.onmessage = () => window.__frames.push({ took: performance.now() - start, changed: before !== after });
+          drawn.port2.postMessage(0);
         });
       },
       true,
@@ -151,9 +148,9 @@ async function clickToFrame(browser, url) {
     await page.mouse.click(centers[cell].x, centers[cell].y);
     await page.waitForFunction((n) => window.__frames.length >= n, i + 1);
   }
-  const frames = await page.evaluate(() => window.__frames);
+  const { frames, work } = await page.evaluate(() => ({ frames: window.__frames, work: window.__work }));
   await context.close();
-  return frames;
+  return { frames, work };
 }
 
 async function main() {
@@ -166,7 +163,6 @@ async function main() {
     chromiumSandbox: !asRoot,
     args: launchArgs,
   });
-  let failed = false;
   try {
     console.log(`=== the web edition in headless chromium ${browser.version()} ===`);
     // Warm the disk cache and the browser once, then alternate so that the machine's load falls
@@ -190,12 +186,11 @@ async function main() {
       `first paint ratio board/floor: ${ratio.toFixed(2)} (per round p10 ${quantile(ratios, 0.1).toFixed(2)},` +
         ` p90 ${quantile(ratios, 0.9).toFixed(2)}); goal <= ${GOAL_PAINT}: ${ratio <= GOAL_PAINT ? 'met' : 'MISSED'}`,
     );
-    failed ||= ratio > GOAL_PAINT;
 
     const rows = await loaded(browser, site.url);
     rows.sort((a, b) => b.gzip - a.gzip);
     for (const row of rows) {
-      console.log(`  ${row.name.padEnd(34)} ${kb(row.raw).padStart(9)} raw ${kb(row.gzip).padStart(9)} gzip ${kb(row.brotli).padStart(9)} brotli`);
+      console.log(`  ${row.name.padEnd(38)} ${kb(row.raw).padStart(9)} raw ${kb(row.gzip).padStart(9)} gzip ${kb(row.brotli).padStart(9)} brotli`);
     }
     const sum = (key) => rows.reduce((total, row) => total + row[key], 0);
     const fonts = rows.filter((row) => row.name.endsWith('.woff2')).reduce((t, row) => t + row.raw, 0);
@@ -204,9 +199,8 @@ async function main() {
         ` ${kb(sum('brotli'))} with brotli (fonts ${kb(fonts)}); goal <= ${kb(GOAL_BYTES)} with gzip:` +
         ` ${sum('gzip') <= GOAL_BYTES ? 'met' : 'MISSED'}`,
     );
-    failed ||= sum('gzip') > GOAL_BYTES;
 
-    const frames = await clickToFrame(browser, site.url);
+    const { frames, work } = await clickToFrame(browser, site.url);
     const unchanged = frames.filter((f) => !f.changed).length;
     const took = frames.map((f) => f.took);
     const p99 = quantile(took, 0.99);
@@ -215,14 +209,16 @@ async function main() {
         ` p90 ${ms(quantile(took, 0.9))}, p99 ${ms(p99)}, max ${ms(Math.max(...took))};` +
         ` ${unchanged} clicks showed no change; goal p99 <= ${GOAL_FRAME} ms: ${p99 <= GOAL_FRAME && unchanged === 0 ? 'met' : 'MISSED'}`,
     );
+    console.log(
+      `  of which the click's own handling (event to the end of the page's handlers): median ${ms(median(work))},` +
+        ` p99 ${ms(quantile(work, 0.99))}; the rest is waiting for the frame`,
+    );
   } finally {
     await browser.close();
     await site.stop();
     await floor.stop();
     await fsp.rm(floorDir, { recursive: true, force: true });
   }
-  // The figures are the result; a missed goal is reported above, as the desktop's benchmarks do.
-  return failed;
 }
 
 await main();
