@@ -166,7 +166,8 @@ BENCH_PACKAGES := libbenchmark-dev libx11-dev libxdamage-dev libxtst-dev xvfb db
 # bare window, and one with a label of text), and at about two thousand fonts (Noto, unpacked
 # into the build by bench/many_fonts.sh, through a private FONTCONFIG_FILE) against the floors;
 # then the first opening of each hidden window (bench/first_open.cpp, offscreen), last the
-# game's cost idle and in a timed game, and click-to-repaint (bench/startup/idle.cpp).
+# game's cost idle and in a timed game, and click-to-repaint (bench/startup/idle.cpp); last the
+# web edition in headless chromium (web/tests/bench.js).
 BENCH_RUNS ?= 16
 BENCH_FONTS := $(BENCH_DIR)/fonts
 STARTUP_GOALS := -g "paint/qt_text<=1.0" -g "rss/bare<=1.25" -g "rss/qt_text<=1.10"
@@ -198,6 +199,8 @@ bench: deps
 	@if [ -x $(BENCH_DIR)/bench/idle ] && [ -x $(BENCH_DIR)/app/fifteen ]; then \
 	   echo "=== the game idle, in a timed game, and click to repaint ==="; \
 	   $(BENCH_DIR)/bench/idle -s 30 -c 200 $(CURDIR)/$(BENCH_DIR)/app/fifteen; fi
+	@echo "=== the web edition ==="
+	@$(MAKE) --no-print-directory web-bench
 
 # The long soaks: a million events over the logic, a hundred thousand on the real windows and
 # five thousand killed saves of each way (`make test` runs short ones). FIFTEEN_SOAK_SEED,
