@@ -134,6 +134,11 @@ web-test-deps:
 web-test: web web-test-deps
 	node web/tests/run.js
 
+# Pictures of the web windows in docs/screenshots/web_*.png, beside the desktop's.
+.PHONY: web-screenshots
+web-screenshots: web web-test-deps
+	node web/tests/screenshots.js docs/screenshots
+
 # First paint against a floor page, the bytes the page loads, click to repaint (web/tests/bench.js).
 WEB_BENCH_ROUNDS ?= 15
 web-bench: web web-test-deps

@@ -2,7 +2,6 @@
 // read by the desktop's rules and bounds, and a file that cannot be read is refused in the
 // desktop's words with the stored one left as it was. Nothing may hang or throw.
 import assert from 'node:assert/strict';
-import crypto from 'node:crypto';
 import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,7 +23,7 @@ const cases = [
     via: 'input',
     make: async (dir) => {
       const file = path.join(dir, 'binary.res');
-      await fsp.writeFile(file, Buffer.concat([championsFile([['Вера', '00:30']]), Buffer.from([0x1a]), crypto.randomBytes(64 * 1024)]));
+      await fsp.writeFile(file, Buffer.concat([championsFile([['Вера', '00:30']]), Buffer.from([0x1a]), Buffer.from(Array.from({ length: 64 * 1024 }, (_, i) => (i * 13) % 256))]));
       return file;
     },
     stored: [['Вера', '00:30']],
@@ -41,14 +40,34 @@ const cases = [
     stored: eleven.slice(0, 10),
   },
   {
-    name: 'one line of three megabytes keeps its first megabyte, the time empty',
+    name: 'a name of three megabytes keeps its first megabyte, as the desktop keeps it',
     via: 'input',
     make: async (dir) => {
       const file = path.join(dir, 'long.res');
+      await fsp.writeFile(file, Buffer.concat([Buffer.alloc(3 * MiB, 'x'), Buffer.from('\r\n00:30\r\n')]));
+      return file;
+    },
+    stored: [['x'.repeat(MiB), '00:30']],
+  },
+  {
+    name: 'one endless line holds no champions: refused',
+    via: 'input',
+    make: async (dir) => {
+      const file = path.join(dir, 'endless.res');
       await fsp.writeFile(file, Buffer.alloc(3 * MiB, 'x'));
       return file;
     },
-    stored: [['x'.repeat(MiB), '']],
+    says: 'Не удалось прочитать файл рекордов «endless.res»: в нём нет таблицы чемпионов игры.' + unchanged,
+  },
+  {
+    name: 'binary bytes with no table in them: refused',
+    via: 'drop',
+    make: async (dir) => {
+      const file = path.join(dir, 'picture.png');
+      await fsp.writeFile(file, Buffer.from(Array.from({ length: 256 * 64 }, (_, i) => (i * 7) % 256)));
+      return file;
+    },
+    says: 'Не удалось прочитать файл рекордов «picture.png»: в нём нет таблицы чемпионов игры.' + unchanged,
   },
   {
     name: 'a folder dropped',
