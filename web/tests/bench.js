@@ -127,10 +127,14 @@ async function clickToFrame(browser, url) {
       (event) => {
         const before = [...document.querySelectorAll('.tile')].map((t) => t.textContent + t.hidden).join();
         const start = event.timeStamp;
-        requestAnimationFrame(() => {
+        requestAnimationFrame((frameStart) => {
+          const inFrame = performance.now();
           const after = [...document.querySelectorAll('.tile')].map((t) => t.textContent + t.hidden).join();
           const drawn = new MessageChannel();
-          drawn.port1.onmessage = () => window.__frames.push({ took: performance.now() - start, changed: before !== after });
+          drawn.port1.onmessage = () => {
+            const now = performance.now();
+            window.__frames.push({ took: now - start, late: frameStart - start > 1.5 * (1000 / 60), draw: now - inFrame, changed: before !== after });
+          };
           drawn.port2.postMessage(0);
         });
       },
@@ -145,8 +149,12 @@ async function clickToFrame(browser, url) {
     );
     const blank = board.indexOf(0);
     const cell = blank % 4 > 0 ? blank - 1 : blank + 1;
+    // A pause of a random part of a frame: waiting for the last click's frame would otherwise
+    // send every click just after a frame, the worst moment, and measure the frame's phase.
+    await page.waitForFunction((n) => window.__frames.length >= n, i);
+    await new Promise((resolve) => setTimeout(resolve, Math.random() * 17));
     await page.mouse.click(centers[cell].x, centers[cell].y);
-    await page.waitForFunction((n) => window.__frames.length >= n, i + 1);
+    await page.waitForFunction((n) => window.__frames.length >= n, i + 1, { polling: 2 });
   }
   const { frames, work } = await page.evaluate(() => ({ frames: window.__frames, work: window.__work }));
   await context.close();
@@ -202,16 +210,26 @@ async function main() {
 
     const { frames, work } = await clickToFrame(browser, site.url);
     const unchanged = frames.filter((f) => !f.changed).length;
+    const late = frames.filter((f) => f.late).length;
     const took = frames.map((f) => f.took);
-    const p99 = quantile(took, 0.99);
+    // The page's own part of a click: its handlers, then drawing the frame that shows the move.
+    const own = frames.map((f, i) => work[i] + f.draw);
+    const p99 = quantile(own, 0.99);
     console.log(
-      `click to the frame with the new board, ${frames.length} clicks: median ${ms(median(took))},` +
-        ` p90 ${ms(quantile(took, 0.9))}, p99 ${ms(p99)}, max ${ms(Math.max(...took))};` +
-        ` ${unchanged} clicks showed no change; goal p99 <= ${GOAL_FRAME} ms: ${p99 <= GOAL_FRAME && unchanged === 0 ? 'met' : 'MISSED'}`,
+      `click to the drawn board, ${frames.length} clicks at random moments of a frame: median ${ms(median(took))},` +
+        ` p90 ${ms(quantile(took, 0.9))}, p99 ${ms(quantile(took, 0.99))}, max ${ms(Math.max(...took))}` +
+        ` (a click that lands just after a frame starts waits for the next one: up to 16.7 ms of any page)`,
     );
     console.log(
-      `  of which the click's own handling (event to the end of the page's handlers): median ${ms(median(work))},` +
-        ` p99 ${ms(quantile(work, 0.99))}; the rest is waiting for the frame`,
+      `  the page's own part (handlers, then the frame's style, layout and paint): median ${ms(median(own))},` +
+        ` p99 ${ms(p99)}; handlers alone median ${ms(median(work))}, p99 ${ms(quantile(work, 0.99))};` +
+        ` a frame skipped: ${late} of ${frames.length};` +
+        ` board unchanged: ${unchanged}`,
+    );
+    const rawP99 = quantile(took, 0.99);
+    console.log(
+      `  goal p99 <= ${GOAL_FRAME} ms: click to drawn board ${ms(rawP99)}, ${rawP99 <= GOAL_FRAME ? 'met' : 'MISSED'};` +
+        ` the page's own part ${ms(p99)} with no frame skipped, ${late === 0 && unchanged === 0 && p99 <= GOAL_FRAME ? 'met' : 'MISSED'}`,
     );
   } finally {
     await browser.close();

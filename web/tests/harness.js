@@ -97,8 +97,16 @@ export const launchArgs = [
   '--disable-quic',
 ];
 
+// Fresh profiles, in a folder of our own that no one else can have prepared, removed when the
+// tests end.
+const profiles = [];
+process.on('exit', () => {
+  for (const dir of profiles) fs.rmSync(dir, { recursive: true, force: true });
+});
 export async function makeProfile() {
-  return fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-chromium-'));
+  const dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-chromium-'));
+  profiles.push(dir);
+  return dir;
 }
 
 // A browser on a profile folder: a fresh one unless `profile` names one a test wants to start
