@@ -7,3 +7,4 @@ import './clock.test.js';
 import './storage.test.js';
 import './files.test.js';
 import './offline.test.js';
+import './fonts.test.js';
