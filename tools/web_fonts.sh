@@ -44,7 +44,9 @@ chars = set(bytes(range(0x20, 0x7F)).decode("ascii"))
 chars |= set(bytes(b for b in range(0x80, 0x100) if b != 0x98).decode("cp1251"))
 for folder in ("puzzle", "clock", "champions", "web"):
     for path in (root / folder).rglob("*"):
-        if path.suffix in (".cpp", ".h", ".html", ".js", ".css", ".json") and "node_modules" not in path.parts:
+        # The page's own sources, not its tests.
+        skip = {"tests", "node_modules"} & set(path.relative_to(root).parts)
+        if path.suffix in (".cpp", ".h", ".html", ".js", ".css", ".json") and not skip:
             chars |= {c for c in path.read_text(encoding="utf-8") if ord(c) > 0x7F}
 chars = {c for c in chars if c.isprintable() or c == "\u00a0"}
 sys.stdout.write("".join(sorted(chars)))
@@ -74,7 +76,8 @@ echo "$fonts" | while read -r file source package family reserved; do
 import sys
 from fontTools.ttLib import TTFont
 src, dst, family, reserved = sys.argv[1:]
-font = TTFont(src)
+# The font's own date stays, so the same fonts give the same files.
+font = TTFont(src, recalcTimestamp=False)
 if reserved != "-":
     names = font["name"]
     style = names.getDebugName(2) or "Regular"
