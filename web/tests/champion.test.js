@@ -68,6 +68,7 @@ describe('a champion', () => {
     const showsChampion = async (where) => {
       await menu(page, 'N1', 'N10');
       await waitShown(page, '#Form2');
+      await waitText(page, '#Form2_Cell_1_1', name, where);
       const rows = await championRows(page);
       assert.deepEqual(rows[0], heading, where);
       assert.deepEqual(rows[1], ['1', name, time], where);
@@ -111,6 +112,7 @@ describe('a champion', () => {
     await page.reload();
     await menu(page, 'N1', 'N10');
     await waitShown(page, '#Form2');
+    await waitText(page, '#Form2_Cell_3_1', 'Вера');
     assert.deepEqual((await championRows(page))[3], ['3', 'Вера', '03:15']);
 
     await page.click('#Form2_Button2');

@@ -150,6 +150,7 @@ describe('files brought in', () => {
       await menu(page, 'N1', 'N10');
       await waitShown(page, '#Form2');
       const shows = (c.stored ?? kept).slice(0, 10);
+      await page.waitForFunction((n) => document.getElementById('Form2_Cell_1_1')?.textContent.length === n, shows[0][0].length);
       const rows = await championRows(page);
       shows.forEach(([name, time], i) => {
         assert.equal(rows[i + 1][1].length, name.length, `row ${i + 1}'s name`);

@@ -85,6 +85,7 @@ describe('the keyboard alone', () => {
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await waitShown(page, '#Form2');
+    await waitText(page, '#Form2_Cell_1_1', 'Клава');
     assert.deepEqual((await championRows(page))[1], ['1', 'Клава', time]);
     await tabTo(page, 'Form2_Button1');
     await page.keyboard.press('Space');

@@ -2,7 +2,7 @@
 // is told in Russian, and the champion just won stays in the page's table.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { championRows, launch, menu, open, serve, solveByMouse, text, timedGame, waitShown } from './harness.js';
+import { championRows, launch, menu, open, serve, solveByMouse, text, timedGame, waitShown, waitText } from './harness.js';
 
 const cases = [
   {
@@ -65,6 +65,7 @@ describe('storage refused or full', () => {
 
       await menu(page, 'N1', 'N10');
       await waitShown(page, '#Form2');
+      await waitText(page, '#Form2_Cell_1_1', 'Гость', 'the champion stays in the table');
       const [, first, second] = await championRows(page);
       assert.equal(first[1], 'Гость', 'the champion stays in the table');
       assert.match(first[2], /^\d\d:\d\d$/);

@@ -62,7 +62,7 @@ describe('two tabs', () => {
     await a.page.bringToFront();
     await menu(a.page, 'N1', 'N10');
     await waitShown(a.page, '#Form2');
-    await waitText(a.page, '#Form2_Cell_2_0', '2');
+    await waitText(a.page, '#Form2_Cell_2_1', both[1][0], 'the first tab\'s window');
     assert.deepEqual((await championRows(a.page)).slice(1, 3), both.map(([n, time], i) => [String(i + 1), n, time]));
 
     // The second tab clears; the first tab's open window empties, and the first tab's next
