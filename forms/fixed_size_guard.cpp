@@ -89,6 +89,16 @@ class Guard : public QObject {
   bool relaxed_ = false;
 };
 
+// The guard for one window, once.
+void GuardFixedSizeWindow(QWidget& window) {
+  QWindow* handle = window.windowHandle();
+  if (handle == nullptr || handle->property(kGuardedProperty).toBool()) {
+    return;
+  }
+  handle->setProperty(kGuardedProperty, true);
+  new Guard(window, *handle);
+}
+
 // Puts a guard on every window as it is first shown.
 class ShowWatch : public QObject {
  protected:
@@ -104,15 +114,6 @@ class ShowWatch : public QObject {
 };
 
 }  // namespace
-
-void GuardFixedSizeWindow(QWidget& window) {
-  QWindow* handle = window.windowHandle();
-  if (handle == nullptr || handle->property(kGuardedProperty).toBool()) {
-    return;
-  }
-  handle->setProperty(kGuardedProperty, true);
-  new Guard(window, *handle);
-}
 
 void KeepFixedSizeWindowsUnmaximised() {
   static ShowWatch* watch = nullptr;

@@ -2,8 +2,6 @@
 // own title bar, a compositor's binding) must neither change its size nor end the game.
 #pragma once
 
-class QWidget;
-
 namespace fifteen {
 
 // From now on every fixed-size window of the application turns a maximised or full-screen state
@@ -12,8 +10,5 @@ namespace fifteen {
 // moment the compositor holds it maximised, and has its own back as soon as it is normal again.
 // Elsewhere only the state is turned back. Once per application; later calls do nothing.
 void KeepFixedSizeWindowsUnmaximised();
-
-// The guard for one window, for a window shown before the guard was installed.
-void GuardFixedSizeWindow(QWidget& window);
 
 }  // namespace fifteen

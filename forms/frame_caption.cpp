@@ -9,7 +9,7 @@
 #include <QRegion>
 #include <QStyle>
 
-#include "forms/plain_window.h"
+#include "forms/frame_caption.h"
 
 namespace fifteen {
 

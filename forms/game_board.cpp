@@ -32,6 +32,7 @@
 #include "clock/time_of_day.h"
 #include "forms/champions_thread.h"
 #include "forms/forms.h"
+#include "forms/frame_caption.h"
 #include "forms/plain_window.h"
 #include "forms/window_icons.h"
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "forms/forms.h"
+#include "forms/frame_caption.h"
 #include "forms/plain_window.h"
 
 namespace fifteen {

@@ -1,13 +1,12 @@
 // What the six windows share: controls at fixed places under their names, fonts given by their
-// Windows names, frames with their caption in the top line, the plain title bar of the small
-// windows, and the two ways the game opens a window.
+// Windows names, the plain title bar of the small windows, and the two ways the game opens a
+// window.
 #pragma once
 
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
@@ -61,11 +60,6 @@ inline void Place(QWidget* control, const char* name, int left, int top, int wid
   control->setObjectName(QString::fromLatin1(name));
   control->setGeometry(left, top, width, height);
 }
-
-// The frame's caption sits in its top line (the default style puts it above the line), so the
-// controls below the caption lie inside the frame. `captionDrop` is how far the line lies below
-// the top of the caption, half the caption's height. Drawn by the frame itself (frame_caption.cpp).
-void PutCaptionInFrameLine(QGroupBox& frame, int captionDrop);
 
 // A font by its Windows name and character height in pixels, asked for by the installed family
 // that fonts.h maps the name to.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "forms/frame_caption.h"
 #include "forms/plain_window.h"
 #include "forms/window_icons.h"
 #include "puzzle/game.h"

@@ -138,10 +138,6 @@ bool Forms::IsBuilt(FormId id) const {
   return Built(id) != nullptr;
 }
 
-void Forms::MakeHiddenForms() {
-  BuildUpTo(FormId::Form3);
-}
-
 TForm2& Forms::Form2() {
   BuildUpTo(FormId::Form2);
   return *form2_;

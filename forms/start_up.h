@@ -44,9 +44,6 @@ class Forms final : public FormFinder {
   // Whether the window is built yet.
   bool IsBuilt(FormId id) const;
 
-  // Builds the five hidden windows, after the main window, if they are not built yet.
-  void MakeHiddenForms();
-
  private:
   // Declared in the order of building, so that they go in the reverse order.
   std::unique_ptr<TForm1> form1_;

@@ -22,6 +22,7 @@
 
 #include "fixtures/six_windows.h"
 #include "forms/fonts.h"
+#include "forms/frame_caption.h"
 #include "forms/plain_window.h"
 #include "forms/start_up.h"
 #include "forms/start_up_pictures.h"
