@@ -15,7 +15,8 @@ LOGIC_DIR := build/logic
 # tested on (a headless Wayland compositor, an X window manager on a virtual X server). The game
 # runs as a Wayland client where there is no X display, on qt6-wayland (which the package only
 # recommends: on X the game needs none of it).
-BUILD_PACKAGES := cmake g++ make qt6-base-dev libfontconfig-dev qt6-translations-l10n qt6-wayland \
+BUILD_PACKAGES := cmake g++ make qt6-base-dev libfontconfig-dev libxcb1-dev \
+                  qt6-translations-l10n qt6-wayland \
                   fonts-liberation2 fonts-dejavu-core fonts-comfortaa
 TEST_PACKAGES := clang-format libgtest-dev libgmock-dev desktop-file-utils appstream groff-base \
                  clang libclang-rt-14-dev llvm-14 dpkg-dev file lintian \

@@ -26,9 +26,9 @@ inline void SetUpPlainWindow(QWidget& window, const QString& title, int width, i
   window.setFixedSize(width, height);
 }
 
-// A small window belongs to the main window, as a program's secondary windows do on a desktop:
-// a dialog of its owner, kept in front of it and on its task-bar entry, still not modal (the
-// owner stays usable). It stays where it was put; it still shows while its owner is hidden.
+// A small window belongs to a window of the game, as a program's secondary windows do on a
+// desktop: a dialog of its owner, kept in front of it, still not modal (the owner stays usable).
+// It stays where it was put; it still shows while its owner is hidden.
 inline void BelongTo(QWidget& window, QWidget& owner) {
   const QPoint place = window.pos();
   // A window without an icon of its own would take its owner's; it keeps the one it shows.
@@ -37,14 +37,11 @@ inline void BelongTo(QWidget& window, QWidget& owner) {
   window.move(place);
 }
 
-// A desktop's request to close a window (its close command, Alt+F4) is refused; the game's own
-// hide() still closes it.
+// A request to close a small window comes from the desktop, never from the game, which only hides
+// its windows: it is refused. X11 delivers the window manager's close as a spontaneous event, a
+// Wayland compositor's close reaches the window as a plain close(): both are refused alike.
 inline void RefuseDesktopClose(QCloseEvent& event) {
-  if (event.spontaneous()) {
-    event.ignore();
-  } else {
-    event.accept();
-  }
+  event.ignore();
 }
 
 inline void CenterOnScreen(QWidget& window) {
@@ -90,20 +87,24 @@ inline void SetTextColor(QWidget& widget, const QColor& color) {
 }
 
 // Opening a window as the game's own commands do ("Закрыть", "ОК", "Запомнить"): a hidden one
-// appears in front and becomes the active window; one already open is brought forward too.
+// appears in front and becomes the active window; one already open is brought forward too, and a
+// minimised one is restored first (the player would otherwise wait for a window that never shows).
 inline void BringForward(QWidget* window) {
   if (window == nullptr) {
     return;
+  }
+  if (window->isMinimized()) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   }
   window->show();
   window->raise();
   window->activateWindow();
 }
 
-// Opening a window as the logic asks for it: a hidden one appears in front, active; one
-// already open is left where it is, behind whatever covers it.
+// Opening a window as the logic asks for it: a hidden or minimised one appears in front, active;
+// one already open on the screen is left where it is, behind whatever covers it.
 inline void OpenIfHidden(QWidget* window) {
-  if (window != nullptr && !window->isVisible()) {
+  if (window != nullptr && (!window->isVisible() || window->isMinimized())) {
     BringForward(window);
   }
 }

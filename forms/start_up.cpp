@@ -24,6 +24,7 @@
 #include "forms/start_up_pictures.h"
 #include "forms/top.h"
 #include "forms/win_dialog.h"
+#include "forms/x11_hints.h"
 
 namespace fifteen {
 
@@ -119,7 +120,10 @@ void Forms::BuildUpTo(FormId id) {
       if (!window.testAttribute(Qt::WA_SetWindowIcon)) {
         SetApplicationIcon();
       }
-      BelongTo(window, main);
+      // The clearing question belongs to the window that asks it, so that a desktop keeps it in
+      // front of «Чемпионы»; the others belong to the main window.
+      BelongTo(window, next == FormId::Form3 ? static_cast<QWidget&>(*form2_) : main);
+      MarkSmallWindowForX11(window);
     }
     if (next == id) {
       break;

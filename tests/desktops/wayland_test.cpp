@@ -144,5 +144,32 @@ TEST_F(Wayland, WholeTimedGameAndAMaximiseRequestOnEveryWindow) {
   EXPECT_TRUE(form1().Timer2->isActive());
 }
 
+TEST_F(Wayland, TheSmallWindowsRefuseTheCompositorsCloseSoTheGameNeverVanishes) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"))
+      << "run under with_weston.sh";
+  CreateWindows();
+  ShowOnScreen(form1());
+  // The compositor's close (its binding, Alt+F4, a task bar's or KWin's close button) reaches a
+  // window as a close() of its platform window.
+  const auto compositorCloses = [](QWidget& window) {
+    SCOPED_TRACE(window.objectName().toStdString());
+    EXPECT_FALSE(window.windowHandle()->close());
+    LetTheCompositorAnswer();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowHandle()->isExposed());
+  };
+  for (QWidget* window : {static_cast<QWidget*>(&form4()), static_cast<QWidget*>(&form2()),
+                          static_cast<QWidget*>(&form3()), static_cast<QWidget*>(&form5())}) {
+    ShowOnScreen(*window);
+    compositorCloses(*window);
+    window->hide();
+  }
+  // The name entry, while the main window is hidden: the only window the game shows.
+  form1().Button17Click();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6(), kPatienceMs));
+  compositorCloses(form6());
+  EXPECT_FALSE(form1().isVisible());
+}
+
 }  // namespace
 }  // namespace fifteen

@@ -1,0 +1,16 @@
+// What an X window manager is told of a small window beyond what Qt tells it. Qt has no setting
+// for either, so they are written on the window's native handle.
+#pragma once
+
+class QWidget;
+
+namespace fifteen {
+
+// From now on, each time `window` is about to be mapped on X11, its native window says that it
+// has no task-bar entry of its own (the main window's entry stands for the whole game) and that
+// the window manager may move it, nothing more: no minimise (a minimised small window would
+// leave the board locked with nothing to click), no maximise, no close (it has no close box).
+// Elsewhere (Wayland, offscreen) nothing is done.
+void MarkSmallWindowForX11(QWidget& window);
+
+}  // namespace fifteen
