@@ -496,12 +496,8 @@ void TForm1::HelpContents() {
 
 void TForm1::HelpContext(int topic) {
   // A help file opened with the desktop's handler cannot be asked for a topic; the file itself
-  // is the nearest thing. Before any file was chosen, the help key asks for the rules.
+  // is the nearest thing. Before any file was chosen there is nothing to ask.
   static_cast<void>(topic);
-  if (helpFile_.isEmpty()) {
-    ShowHelpPage(HelpPage::Rules);
-    return;
-  }
   OpenHelp();
 }
 
@@ -530,11 +526,12 @@ void TForm1::OpenHelp() {
 }
 
 void TForm1::ShowHelpPage(HelpPage page) {
-  // One help window, built when first asked for; it belongs to this window and never blocks it.
+  // One help window, built when first asked for. A window of its own, beside this one and clear
+  // of the board: the player reads the rules and plays, and either window comes in front.
   if (helpWindow_ == nullptr) {
-    helpWindow_ = new HelpWindow(this);
+    helpWindow_ = std::make_unique<HelpWindow>();
   }
-  helpWindow_->ShowPage(page);
+  helpWindow_->ShowPage(page, this, Bevel1);
 }
 
 void TForm1::ShowHelpMessage(const QString& text) {

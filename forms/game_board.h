@@ -107,14 +107,13 @@ class TForm1 : public QMainWindow, public GameWindow {
   // Asks for the contents page of the help file, or for one of its topics (F1 on Button1). A
   // help file has no viewer here: the file is opened with the desktop's handler if it is
   // found in the working directory or the program's directory; otherwise the game's own page
-  // for its item is shown in the help window. F1 before any help file was chosen shows the
-  // rules.
+  // for its item is shown in the help window. F1 before any help file was chosen does nothing.
   void HelpContents();
   void HelpContext(int topic);
   // Replaces the desktop's handler (tests).
   void SetHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
-  // The game's own help pages, in one window that belongs to this one; null until the first.
-  HelpWindow* Help() const { return helpWindow_; }
+  // The game's own help pages, in one window of its own beside this one; null until the first.
+  HelpWindow* Help() const { return helpWindow_.get(); }
   // The message about a help file that no handler could open; null until the first one.
   QMessageBox* HelpMessage() const { return helpMessage_; }
 
@@ -189,7 +188,7 @@ class TForm1 : public QMainWindow, public GameWindow {
   QString helpFile_;
   HelpOpener helpOpener_;
   QMessageBox* helpMessage_ = nullptr;
-  HelpWindow* helpWindow_ = nullptr;
+  std::unique_ptr<HelpWindow> helpWindow_;
 };
 
 }  // namespace fifteen

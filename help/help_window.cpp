@@ -3,10 +3,13 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QPoint>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace fifteen {
 
@@ -55,16 +58,41 @@ QString HelpPageHtml(HelpPage page) {
   return html;
 }
 
-HelpWindow::HelpWindow(QWidget* owner)
-    // A dialog of its owner: in front of it, on its task-bar entry; free to grow for long pages.
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                         Qt::WindowCloseButtonHint),
+QRect HelpPlace(const QRect& area, const QRect& game, const QRect& board, const QMargins& frame,
+                const QSize& size) {
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  const int roomRight = area.right() - game.right();
+  const int roomLeft = game.left() - area.left();
+  const bool right = roomRight >= roomLeft;
+  int width = size.width() + frameWidth;
+  int left = 0;
+  if (right) {
+    // Flush against the game; else at the screen's edge; else as wide as the room beside the
+    // board.
+    const int clear = area.right() - board.right();
+    width = std::min(width, std::max(clear, kHelpMinimumWidth + frameWidth));
+    left = std::min(game.right() + 1, area.right() + 1 - width);
+  } else {
+    const int clear = board.left() - area.left();
+    width = std::min(width, std::max(clear, kHelpMinimumWidth + frameWidth));
+    left = std::max(game.left() - width, area.left());
+  }
+  const int height = std::min(size.height() + frameHeight, area.height());
+  const int top = std::clamp(game.top(), area.top(), area.bottom() + 1 - height);
+  return {left + frame.left(), top + frame.top(), width - frameWidth, height - frameHeight};
+}
+
+HelpWindow::HelpWindow()
+    // Free to grow for long pages.
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint),
       Text(new QTextBrowser(this)),
       CloseButton(new QPushButton(QStringLiteral("Закрыть"), this)) {
   setObjectName(QStringLiteral("HelpWindow"));
   setWindowModality(Qt::NonModal);
-  resize(520, 440);
+  resize(kHelpWidth, kHelpHeight);
 
   Text->setObjectName(QStringLiteral("HelpText"));
   // The home page opens in the desktop's browser.
@@ -90,8 +118,20 @@ void HelpWindow::SetPage(HelpPage page) {
   Text->setHtml(HelpPageHtml(page));
 }
 
-void HelpWindow::ShowPage(HelpPage page) {
+void HelpWindow::ShowPage(HelpPage page, const QWidget* game, const QWidget* board) {
   SetPage(page);
+  if (!isVisible() && game != nullptr && board != nullptr && game->screen() != nullptr) {
+    // The window manager's frame is not known before the window is first shown; the game's own
+    // frame stands for it.
+    const QRect gameFrame = game->frameGeometry();
+    const QRect gameClient = game->geometry();
+    const QMargins frame(gameClient.left() - gameFrame.left(), gameClient.top() - gameFrame.top(),
+                         gameFrame.right() - gameClient.right(),
+                         gameFrame.bottom() - gameClient.bottom());
+    const QRect boardOnScreen(board->mapToGlobal(QPoint(0, 0)), board->size());
+    setGeometry(HelpPlace(game->screen()->availableGeometry(), gameFrame, boardOnScreen, frame,
+                          QSize(kHelpWidth, kHelpHeight)));
+  }
   show();
   raise();
   activateWindow();

@@ -747,6 +747,7 @@ TEST_F(Help, EachItemOpensItsFileOrShowsTheGamesOwnPage) {
     const char* file;
     HelpPage page;
   };
+  const HelpWindow* firstHelp = nullptr;
   const Case cases[] = {
       {form1->N6, "help_1.hlp", HelpPage::Rules},
       {form1->N5, "help_2.hlp", HelpPage::Author},
@@ -761,8 +762,13 @@ TEST_F(Help, EachItemOpensItsFileOrShowsTheGamesOwnPage) {
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(MessageShown());
     ASSERT_EQ(PageShown(), c.page);
+    if (firstHelp == nullptr) {
+      firstHelp = form1->Help();
+    }
+    EXPECT_EQ(form1->Help(), firstHelp) << "one help window for every page";
     EXPECT_EQ(form1->Help()->windowTitle(), "Справка — " + c.item->text());
-    EXPECT_EQ(form1->Help()->parentWidget(), form1.get()) << "the help belongs to the game";
+    EXPECT_EQ(form1->Help()->parentWidget(), nullptr)
+        << "a window of its own: the main window may come in front of it";
     CloseHelp();
 
     PutHelpFile(c.file);
@@ -772,8 +778,6 @@ TEST_F(Help, EachItemOpensItsFileOrShowsTheGamesOwnPage) {
     EXPECT_EQ(PageShown(), std::nullopt) << "the file comes first";
     opened.clear();
   }
-  // One help window for every page.
-  EXPECT_EQ(form1->findChildren<HelpWindow*>().size(), 1);
 }
 
 TEST_F(Help, TheWorkingDirectoryComesBeforeTheProgramsDirectory) {
@@ -806,13 +810,14 @@ TEST_F(Help, AFileNoHandlerTakesIsReported) {
   EXPECT_EQ(PageShown(), std::nullopt);
 }
 
-TEST_F(Help, F1OnButton1ShowsTheRulesUntilAFileIsChosenThenAsksForThatFile) {
+TEST_F(Help, F1OnButton1DoesNothingUntilAFileIsChosenThenAsksForThatFile) {
+  PutHelpFile("help_1.hlp");
   PutHelpFile("help_2.hlp");
   form1->Button1->setFocus();
   F1OnButton1();
   EXPECT_TRUE(opened.empty()) << "no help file chosen yet";
-  EXPECT_EQ(PageShown(), HelpPage::Rules);
-  CloseHelp();
+  EXPECT_EQ(PageShown(), std::nullopt);
+  EXPECT_FALSE(MessageShown());
 
   form1->N5->trigger();
   opened.clear();
@@ -955,21 +960,25 @@ TEST(StartUp, ACommandBeforeTheFirstPaintBuildsItsWindowThenAndThere) {
 }
 
 TEST(StartUp, TheGameRunsOnWhenItsLastOpenWindowCloses) {
-  // Qt's own rule would end the game here: the main window hides while a champion's name is
-  // asked for, and only the game's own "Выход" and close box end it.
+  // Qt's own rule would end the game here: the help is a window of its own, and the name entry,
+  // a dialog of the hidden main window, does not count as one. Only the game's own "Выход" and
+  // close box end it.
   QApplication::setQuitOnLastWindowClosed(true);
   const TempDir dir = TempDir::AsWorkingDirectory();
   const std::unique_ptr<Forms> forms = SetUpGame();
   TForm1& main = forms->Form1();
   main.show();
   QTimer::singleShot(0, [&] {
+    main.N6Click();  // the rules, in the help window
     main.SetButton17Enabled(true);
     main.ClickButton17();  // the name entry opens, the main window hides
-    forms->Form6().close();
+    ASSERT_NE(main.Help(), nullptr);
+    EXPECT_TRUE(main.Help()->close());  // the player closes the help
   });
   QTimer::singleShot(300, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(QApplication::exec(), 99) << "the game ended with its last window";
   EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(forms->Form6().isVisible()) << "the name is still asked for";
 }
 
 TEST(StartUp, TheWindowsNameTheLaunchersIdSoTheDesktopMatchesThemToItsIcon) {

@@ -5,14 +5,19 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMargins>
 #include <QPushButton>
+#include <QRect>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <QUrl>
 #include <algorithm>
 #include <ios>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "help/help_window.h"
 #include "help/news.h"
@@ -147,10 +152,10 @@ TEST(HelpWindow, AScreenReaderReadsEachPageAsPlainText) {
 TEST(HelpWindow, OneWindowShowsEachPageInTurnAndNeverBlocksTheGame) {
   QWidget game;
   game.show();
-  HelpWindow help(&game);
+  HelpWindow help;
   EXPECT_FALSE(help.isVisible());
   EXPECT_TRUE(help.isWindow());
-  EXPECT_EQ(help.parentWidget(), &game) << "the help belongs to the game's window";
+  EXPECT_EQ(help.parentWidget(), nullptr) << "a window of its own, which the game may cover";
 
   help.ShowPage(HelpPage::WhatsNew);
   EXPECT_TRUE(help.isVisible());
@@ -167,5 +172,108 @@ TEST(HelpWindow, OneWindowShowsEachPageInTurnAndNeverBlocksTheGame) {
   EXPECT_TRUE(game.isVisible());
 }
 
+TEST(HelpWindow, EnterOrSpaceOnItsCloseButtonClosesIt) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(QTest::toString(key));
+    HelpWindow help;
+    help.ShowPage(HelpPage::Rules);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    ASSERT_EQ(QApplication::focusWidget(), help.CloseButton) << "opened, «Закрыть» has the focus";
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_FALSE(help.isVisible());
+  }
+}
+
+// Takes the links the help hands to the desktop's browser.
+class Browser : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> opened;
+  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST(HelpWindow, ALinkGoesToTheDesktopsBrowserAndThePageStays) {
+  Browser browser;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
+  HelpWindow help;
+  help.ShowPage(HelpPage::Author);
+  help.Text->setHtml(
+      QStringLiteral("<p>Страница: <a href=\"https://example.net/fifteen\">сайт</a></p>"));
+  const QString page = help.Text->toHtml();
+  // The link chosen from the keyboard, as a player without a mouse does.
+  help.Text->setFocus();
+  QTest::keyClick(help.Text, Qt::Key_Tab);
+  QTest::keyClick(help.Text, Qt::Key_Return);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  ASSERT_EQ(browser.opened.size(), 1u);
+  EXPECT_EQ(browser.opened[0], QUrl(QStringLiteral("https://example.net/fifteen")));
+  EXPECT_EQ(help.Text->toHtml(), page) << "the help window itself does not follow the link";
+  EXPECT_TRUE(help.isVisible());
+}
+
+TEST(HelpPlace, BesideTheGameWhereThereIsRoomElseClearOfTheBoard) {
+  // A frame of one pixel with a title bar of 21; the game's window and its board as the game
+  // centres them, in screen coordinates.
+  const QMargins frame(1, 22, 1, 1);
+  const QSize size(kHelpWidth, kHelpHeight);
+  struct Case {
+    const char* name;
+    QRect area;
+    QRect game;   // the game's window, frame and all
+    QRect board;  // the board on the screen
+    QRect help;   // the help window's client area
+    bool clear;   // the help's frame leaves the board uncovered
+  };
+  const Case cases[] = {
+      {"room on the right",
+       {0, 0, 1920, 1080},
+       {802, 385, 315, 310},
+       {859, 430, 201, 201},
+       {1118, 407, 520, 440},
+       true},
+      {"the game near the right edge",
+       {0, 0, 1920, 1080},
+       {1500, 100, 315, 310},
+       {1557, 145, 201, 201},
+       {979, 122, 520, 440},
+       true},
+      {"at the screen's edge over the game's margin",
+       {0, 0, 1280, 1024},
+       {482, 357, 315, 310},
+       {539, 402, 201, 201},
+       {759, 379, 520, 440},
+       true},
+      {"narrowed to the room beside the board",
+       {0, 0, 1024, 768},
+       {354, 229, 315, 310},
+       {411, 274, 201, 201},
+       {613, 251, 410, 440},
+       true},
+      {"too narrow a screen: readable over the board",
+       {0, 0, 800, 600},
+       {242, 145, 315, 310},
+       {299, 190, 201, 201},
+       {479, 159, 320, 440},
+       false},
+      {"the game low on the screen",
+       {48, 0, 1872, 1080},
+       {1000, 900, 315, 160},
+       {1057, 945, 201, 100},
+       {479, 639, 520, 440},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect help = HelpPlace(c.area, c.game, c.board, frame, size);
+    EXPECT_EQ(help, c.help);
+    const QRect helpFrame = help.marginsAdded(frame);
+    EXPECT_TRUE(c.area.contains(helpFrame)) << "off the screen";
+    EXPECT_EQ(!helpFrame.intersects(c.board), c.clear);
+  }
+}
+
 }  // namespace
 }  // namespace fifteen
+
+#include "help_test.moc"

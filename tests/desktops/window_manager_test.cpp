@@ -10,14 +10,17 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixtures/six_windows.h"
+#include "help/help_window.h"
 
 namespace fifteen {
 namespace {
@@ -102,6 +105,29 @@ void ShowManaged(QWidget& window) {
       << window.objectName().toStdString() << " was never managed";
 }
 
+// What a small window tells the window manager: no task-bar entry of its own, and nothing for the
+// window manager to offer but a move (no minimise, maximise or close). openbox keeps its buttons
+// whatever the Motif hints say; the desktops that honour them read the hints as written here.
+void ExpectSmallWindowHints(const QWidget& window) {
+  EXPECT_NE(Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos)
+      << Property(window, "_NET_WM_STATE");
+  // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x1, 0x4, 0x0, 0x0, 0x0": flags, functions, ...
+  const QString hints = QString::fromStdString(Property(window, "_MOTIF_WM_HINTS"));
+  const QStringList values = hints.mid(hints.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+  ASSERT_EQ(values.size(), 5) << hints.toStdString();
+  constexpr unsigned kFunctionsGiven = 1;
+  constexpr unsigned kMove = 4;
+  EXPECT_EQ(values[0].trimmed().toUInt(nullptr, 16) & kFunctionsGiven, kFunctionsGiven)
+      << hints.toStdString();
+  EXPECT_EQ(values[1].trimmed().toUInt(nullptr, 16), kMove) << hints.toStdString();
+}
+
+// The window's state as the window manager keeps it: WM_STATE's Normal or Iconic.
+bool InState(const QWidget& window, const char* state) {
+  return Property(window, "WM_STATE").find(std::string("window state: ") + state) !=
+         std::string::npos;
+}
+
 class WindowManager : public testing::SixWindows {
  protected:
   void SetUp() override {
@@ -115,8 +141,7 @@ class WindowManager : public testing::SixWindows {
   std::vector<QWidget*> SmallWindows() { return {&form4(), &form2(), &form5(), &form3()}; }
 };
 
-TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
-  const std::string owner = "window id # " + Id(form1());
+TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
   EXPECT_NE(Property(form1(), "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
             std::string::npos);
   EXPECT_EQ(Property(form1(), "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
@@ -127,14 +152,31 @@ TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
            std::string::npos;
   };
   EXPECT_FALSE(offersMaximise(form1())) << Property(form1(), "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_EQ(Property(form1(), "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
+      << "the main window is the game's task-bar entry";
 
   for (QWidget* window : SmallWindows()) {
     SCOPED_TRACE(window->objectName().toStdString());
+    // The clearing question is asked by «Чемпионы», open behind it, and belongs to it.
+    QWidget* const asker = window == &form3() ? &form2() : nullptr;
+    const std::string owner = "window id # " + Id(asker != nullptr ? *asker : form1());
+    if (asker != nullptr) {
+      asker->move(0, 0);
+      ShowManaged(*asker);
+    }
     // Aside, at the top left, so that the click below reaches the main window.
     window->move(0, 0);
     ShowManaged(*window);
     EXPECT_NE(Property(*window, "WM_TRANSIENT_FOR").find(owner), std::string::npos)
         << Property(*window, "WM_TRANSIENT_FOR");
+    ExpectSmallWindowHints(*window);
+    // The window manager's close (Alt+F4 in openbox) is refused.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kPatienceMs));
+    Shell("xdotool key alt+F4");
+    QTest::qWait(300);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(Managed(*window)) << "closed by the window manager";
     EXPECT_NE(Property(*window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
               std::string::npos)
         << Property(*window, "_NET_WM_WINDOW_TYPE");
@@ -148,7 +190,13 @@ TEST_F(WindowManager, SmallWindowsBelongToTheMainWindowAndStayInFrontOfIt) {
         << "the main window did not become active";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, form1()); }, kPatienceMs))
         << "fell behind the main window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, asker != nullptr ? *asker : form1()); },
+                                kPatienceMs))
+        << "fell behind its owner";
     window->hide();
+    if (asker != nullptr) {
+      asker->hide();
+    }
   }
 }
 
@@ -159,6 +207,7 @@ TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIs
   ASSERT_TRUE(QTest::qWaitFor([this] { return Managed(form6()); }, kPatienceMs));
   EXPECT_NE(Property(form6(), "WM_STATE").find("Normal"), std::string::npos)
       << Property(form6(), "WM_STATE");
+  ExpectSmallWindowHints(form6());
   EXPECT_TRUE(
       QTest::qWaitFor([this] { return QApplication::activeWindow() == &form6(); }, kPatienceMs));
   EXPECT_EQ(QApplication::focusWidget(), form6().Edit1);
@@ -169,6 +218,91 @@ TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIs
   EXPECT_TRUE(QTest::qWaitFor([this] { return form6().Edit1->text() == QStringLiteral("Anna"); },
                               kPatienceMs))
       << form6().Edit1->text().toStdString();
+}
+
+TEST_F(WindowManager, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
+  // Each window as the game opens it: by the menu (a hidden window is opened, an open one left
+  // where it is) or by a window's own button (brought forward).
+  struct Case {
+    const char* name;
+    std::function<QWidget&()> open;
+  };
+  const Case cases[] = {
+      {"«Время игры»",
+       [this]() -> QWidget& {
+         form1().N8->trigger();
+         return form4();
+       }},
+      {"«Чемпионы»",
+       [this]() -> QWidget& {
+         form1().N10->trigger();
+         return form2();
+       }},
+      {"«Очистить список»",
+       [this]() -> QWidget& {
+         form2().Button2Click();
+         return form3();
+       }},
+  };
+  ShowManaged(form2());  // the clearing question is asked from «Чемпионы»
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget& window = c.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InState(window, "Normal"); }, kPatienceMs));
+    ExpectSmallWindowHints(window);
+
+    // openbox offers a minimise all the same, as Wayland compositors do.
+    Shell("xdotool windowminimize " + Id(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InState(window, "Iconic"); }, kPatienceMs))
+        << Property(window, "WM_STATE");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, kPatienceMs));
+
+    c.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InState(window, "Normal"); }, kPatienceMs))
+        << Property(window, "WM_STATE");
+    EXPECT_EQ(Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN"), std::string::npos)
+        << Property(window, "_NET_WM_STATE");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, kPatienceMs));
+
+    // Shown again after it was hidden, it says again what it is (the window manager forgot).
+    if (&window != &form2()) {
+      window.hide();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !Managed(window); }, kPatienceMs));
+      c.open();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return InState(window, "Normal"); }, kPatienceMs));
+      ExpectSmallWindowHints(window);
+      window.hide();
+    }
+  }
+}
+
+TEST_F(WindowManager, TheHelpOpensBesideTheBoardAndTheMainWindowComesInFrontOfIt) {
+  form1().N6->trigger();  // "Правила игры": no help file here, the game's own page
+  ASSERT_NE(form1().Help(), nullptr);
+  QWidget& help = *form1().Help();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&help, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Managed(help); }, kPatienceMs));
+  EXPECT_EQ(Property(help, "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
+      << "a window of its own, not a dialog of the main window";
+
+  // Where the window manager put it, frame and all, against the board on the screen.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return help.frameGeometry() != help.geometry(); }, kPatienceMs))
+      << "never framed";
+  const QRect helpFrame = help.frameGeometry();
+  const QRect board(form1().Bevel1->mapToGlobal(QPoint(0, 0)), form1().Bevel1->size());
+  const QRect screen = help.screen()->geometry();
+  EXPECT_FALSE(helpFrame.intersects(board))
+      << "help " << helpFrame.x() << "," << helpFrame.y() << " " << helpFrame.width() << "x"
+      << helpFrame.height() << " over the board at " << board.x() << "," << board.y();
+  EXPECT_TRUE(screen.contains(helpFrame)) << "off the screen";
+  EXPECT_GE(help.width(), kHelpMinimumWidth);
+
+  // A click on the main window brings it in front of the help.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Above(help, form1()); }, kPatienceMs));
+  Click(form1(), form1().Label99->geometry().center() + form1().centralWidget()->pos());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Above(form1(), help); }, kPatienceMs))
+      << "the help stays above the main window";
 }
 
 }  // namespace
