@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <cstdlib>
+
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +142,26 @@ TEST(Launch, XIsPreferredWhereBothAreThereAndThePlayersChoiceIsKept) {
     EXPECT_FALSE(decision.ExitStatus);
     EXPECT_EQ(decision.Platform, c.platform);
   }
+}
+
+TEST(Launch, ThePlatformChosenForTheGameIsNotHandedOnToTheProgramsItStarts) {
+  // An X display: the game asks Qt for xcb through the environment, before the application.
+  ::setenv("DISPLAY", ":99", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  char name[] = "fifteen";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  ASSERT_EQ(Launch(argc, argv), std::nullopt);
+  ASSERT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+
+  const QCoreApplication app(argc, argv);
+  // A program the game starts now (a help file's handler, the browser) chooses its own.
+  QProcess child;
+  child.start(QStringLiteral("sh"),
+              {QStringLiteral("-c"), QStringLiteral("printf %s \"${QT_QPA_PLATFORM-unset}\"")});
+  ASSERT_TRUE(child.waitForFinished(20000));
+  EXPECT_EQ(child.readAllStandardOutput(), QByteArray("unset"));
 }
 
 }  // namespace
