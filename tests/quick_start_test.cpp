@@ -9,15 +9,19 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fixtures/six_windows.h"
@@ -186,6 +190,57 @@ TEST_F(StartUpPictures, TheApplicationsIconWaitsForTheFirstWindowThatShowsIt) {
   EXPECT_TRUE(sizes.contains(QSize(48, 48)));
   EXPECT_TRUE(sizes.contains(QSize(256, 256)));
   EXPECT_EQ(forms->Form2().windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
+
+// What Qt says as it looks for its image-format plugins, which it does for the first picture it
+// decodes from a file.
+QStringList pluginSearches;
+
+void KeepPluginSearches(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.contains(QLatin1String("imageformats"))) {
+    pluginSearches.push_back(message);
+  }
+}
+
+// Notes what had happened by the time `window` was first painted.
+class AtFirstPaint : public QObject {
+ public:
+  AtFirstPaint(QWidget& window, std::function<bool()> what) : what_(std::move(what)) {
+    window.installEventFilter(this);
+  }
+  bool painted = false;
+  bool happened = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !painted) {
+      painted = true;
+      happened = what_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<bool()> what_;
+};
+
+TEST_F(StartUpPictures, NoPictureIsDecodedBeforeTheMainWindowIsFirstPainted) {
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.core.plugin.factoryloader.debug=true"));
+  const QtMessageHandler before = qInstallMessageHandler(KeepPluginSearches);
+  {
+    const std::unique_ptr<Forms> forms = SetUpGame();
+    TForm1& form1 = forms->Form1();
+    AtFirstPaint atFirstPaint(form1, [] { return !pluginSearches.isEmpty(); });
+    form1.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atFirstPaint.painted; }));
+    EXPECT_FALSE(atFirstPaint.happened) << pluginSearches.join(QLatin1Char('\n')).toStdString();
+    // The first picture from a file, the application's icon, is seen decoded.
+    OpenIfHidden(&forms->Form2());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(48).isNull());
+    EXPECT_FALSE(pluginSearches.isEmpty()) << "a search for the plugins goes unseen";
+  }
+  qInstallMessageHandler(before);
+  QLoggingCategory::setFilterRules(QString());
 }
 
 TEST_F(StartUpPictures, EveryWindowIsDrawnAsUnderTheStyleTheStartUpStyleStandsFor) {
