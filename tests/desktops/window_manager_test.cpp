@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -303,6 +304,50 @@ TEST_F(WindowManager, TheHelpOpensBesideTheBoardAndTheMainWindowComesInFrontOfIt
   Click(form1(), form1().Label99->geometry().center() + form1().centralWidget()->pos());
   EXPECT_TRUE(QTest::qWaitFor([&] { return Above(form1(), help); }, kPatienceMs))
       << "the help stays above the main window";
+}
+
+TEST_F(WindowManager, AMaximiseRequestLeavesAFixedSizeWindowAsItIs) {
+  // Asked for as Qt's own title bar asks for it on Wayland: the request goes to the window
+  // manager, which refuses a fixed-size window, while Qt takes the window for maximised.
+  const auto maximise = [](QWidget& window) {
+    window.windowHandle()->setWindowStates(Qt::WindowMaximized);
+  };
+  const auto maximised = [](const QWidget& window) {
+    return Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED") != std::string::npos;
+  };
+  std::vector<QWidget*> windows = {&form1()};
+  for (QWidget* window : SmallWindows()) {
+    windows.push_back(window);
+  }
+  for (QWidget* window : windows) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    ShowManaged(*window);
+    QWindow& handle = *window->windowHandle();
+    const QSize size = window->size();
+    maximise(*window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(handle.windowStates() & Qt::WindowMaximized); },
+                                kPatienceMs))
+        << "left maximised";
+    EXPECT_EQ(handle.maximumSize(), size) << "its limits are kept";
+    QTest::qWait(300);  // whatever the window manager answers
+    EXPECT_FALSE(handle.windowStates() & Qt::WindowMaximized);
+    EXPECT_FALSE(maximised(*window)) << Property(*window, "_NET_WM_STATE");
+    EXPECT_EQ(window->size(), size);
+    if (window != &form1()) {
+      window->hide();
+    }
+  }
+
+  // The help window may grow: maximised, it stays so.
+  form1().N6->trigger();
+  QWidget& help = *form1().Help();
+  ShowManaged(help);
+  const QSize helpSize = help.size();
+  maximise(help);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return maximised(help); }, kPatienceMs))
+      << Property(help, "_NET_WM_STATE");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help.width() > helpSize.width(); }, kPatienceMs));
+  EXPECT_TRUE(help.windowHandle()->windowStates() & Qt::WindowMaximized);
 }
 
 }  // namespace
