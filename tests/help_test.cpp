@@ -173,8 +173,13 @@ TEST(HelpWindow, OneWindowShowsEachPageInTurnAndNeverBlocksTheGame) {
 }
 
 TEST(HelpWindow, EnterOrSpaceOnItsCloseButtonClosesIt) {
-  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-    SCOPED_TRACE(QTest::toString(key));
+  const struct {
+    Qt::Key key;
+    const char* name;
+  } keys[] = {
+      {Qt::Key_Return, "Enter"}, {Qt::Key_Enter, "Enter on the keypad"}, {Qt::Key_Space, "Space"}};
+  for (const auto& [key, name] : keys) {
+    SCOPED_TRACE(name);
     HelpWindow help;
     help.ShowPage(HelpPage::Rules);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
