@@ -10,10 +10,12 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -848,6 +850,26 @@ TEST_F(Help, TheGameGoesOnUntouched) {
   ASSERT_TRUE(form1->Label99->text().isEmpty());
   QTest::mouseClick(form1->TileButton(1), Qt::LeftButton);
   EXPECT_TRUE(ShownBoard() != board || !form1->Label99->text().isEmpty());
+}
+
+TEST_F(Help, WithoutAWindowManagerTheHelpStandsBesideTheMainWindow) {
+  form1->show();
+  form1->N6->trigger();
+  ASSERT_EQ(PageShown(), HelpPage::Rules);
+  // Offscreen the screen is too narrow for the whole help beside the game: it stands at the
+  // screen's edge on one side of the game, level with the game's top, framed as the game is.
+  const QRect game = form1->frameGeometry();
+  const QMargins frame(form1->geometry().left() - game.left(), form1->geometry().top() - game.top(),
+                       game.right() - form1->geometry().right(),
+                       game.bottom() - form1->geometry().bottom());
+  const QRect help = form1->Help()->geometry().marginsAdded(frame);
+  const QRect area = form1->screen()->availableGeometry();
+  EXPECT_EQ(help.top(), game.top());
+  if (help.center().x() < game.center().x()) {
+    EXPECT_EQ(help.left(), area.left());
+  } else {
+    EXPECT_EQ(help.right(), area.right());
+  }
 }
 
 // --- The game's start, as main() makes it ---
