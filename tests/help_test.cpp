@@ -117,8 +117,7 @@ TEST(HelpPages, TheHomePageIsTheOneTheBuildWasGiven) {
 // (a table's cells reach the reader as U+FDD0 and U+FDD1), and «О программе» has its facts in
 // lines of their own.
 TEST(HelpWindow, AScreenReaderReadsEachPageAsPlainText) {
-  QWidget game;
-  HelpWindow help(&game);
+  HelpWindow help;
   QString program;
   for (const HelpPage page :
        {HelpPage::Rules, HelpPage::Author, HelpPage::Program, HelpPage::WhatsNew}) {
