@@ -54,7 +54,6 @@ QString HelpPageHtml(HelpPage page) {
   QString html = QString::fromUtf8(file.readAll());
   html.replace(QLatin1String("@VERSION@"), QStringLiteral(FIFTEEN_VERSION));
   html.replace(QLatin1String("@QT_VERSION@"), QString::fromLatin1(qVersion()));
-  html.replace(QLatin1String("@HOME@"), QStringLiteral(FIFTEEN_HOME_URL));
   return html;
 }
 
