@@ -32,7 +32,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 window_of() {
   w_start=$(now_ms)
   while :; do
-    kill -0 "$pid" 2>/dev/null || fail "the game ended by itself"
+    kill -0 "$pid" 2>/dev/null || { echo "the game ended by itself" >&2; return 1; }
     w=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     [ $(($(now_ms) - w_start)) -gt 10000 ] && return 1
@@ -63,7 +63,7 @@ sleep 0.3
 click_in "$champions" 140 300  # «Очистить список»
 question=$(window_of 'Удаление списка чемпионов') || fail "the question did not show"
 sleep 0.3
-# The champions window's own read has ended; from here on, an open file is the save's.
+# Once the champions window's own read has ended, the file open next is the save's.
 tries=0
 while has_file_open; do
   tries=$((tries + 1))
