@@ -130,13 +130,7 @@ TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
       const ChildReport report = InChild([&dir, clearing] {
         Champions table(dir / "toppop.res");
         try {
-          if (clearing) {
-            table.ClearChampions();
-          } else {
-            table.PendingResult() = "00:01";
-            table.SetNewChampionName("Ann");
-            table.RecordChampion();
-          }
+          ClearOrRecord(table, clearing);
         } catch (const ChampionsError& e) {
           return std::string(e.what());
         }
@@ -265,13 +259,7 @@ TEST(SaveChampions, AFileThePlayerMayNotReadOrWriteIsNeverWrittenOver) {
       }
       for (const bool clearing : {false, true}) {
         try {
-          if (clearing) {
-            table.ClearChampions();
-          } else {
-            table.PendingResult() = "00:01";
-            table.SetNewChampionName("Ann");
-            table.RecordChampion();
-          }
+          ClearOrRecord(table, clearing);
           text += "|saved";
         } catch (const ChampionsError& e) {
           text += std::string("|") + e.what();

@@ -334,13 +334,7 @@ TEST_F(SaveChampions, ANameThatCannotBeWrittenIsReportedByFullPathsAndLeftAlone)
       InDirectory(dir.Path(), [&] {
         Champions table(c.file);
         try {
-          if (clearing) {
-            table.ClearChampions();
-          } else {
-            table.PendingResult() = "00:01";
-            table.SetNewChampionName("Ann");
-            table.RecordChampion();
-          }
+          ClearOrRecord(table, clearing);
           ADD_FAILURE() << "no error";
         } catch (const ChampionsError& e) {
           const std::string kept = clearing ? ""
@@ -775,13 +769,7 @@ TEST_F(SaveChampions, ALinkOfAnotherUserInAStickyFolderIsNeverFollowed) {
       sys::Calls().geteuid = [] { return uid_t{1000}; };
       std::string message;
       try {
-        if (clearing) {
-          table.ClearChampions();
-        } else {
-          table.PendingResult() = "00:01";
-          table.SetNewChampionName("Ann");
-          table.RecordChampion();
-        }
+        ClearOrRecord(table, clearing);
       } catch (const ChampionsError& e) {
         message = e.what();
       }
