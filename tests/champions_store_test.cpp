@@ -231,18 +231,7 @@ TEST_F(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
     const char* message;
   };
   const Case cases[] = {
-      {"the disk fills up after 7 bytes",
-       [](sys::SystemCalls& c) {
-         c.write = [budget = std::size_t{7}](int fd, const void* b, std::size_t n) mutable {
-           if (budget == 0) {
-             errno = ENOSPC;
-             return ssize_t{-1};
-           }
-           const std::size_t now = n < budget ? n : budget;
-           budget -= now;
-           return ::write(fd, b, now);
-         };
-       },
+      {"the disk fills up after 7 bytes", [](sys::SystemCalls& c) { c.write = FillingUpAfter(7); },
        "Не удалось записать файл рекордов «%»: на диске не осталось места."},
       {"the flush to disk fails",
        [](sys::SystemCalls& c) {
@@ -457,22 +446,7 @@ TEST_F(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
   };
   const Case cases[] = {
       {"the disk fills up half-way",
-       [](sys::SystemCalls& c) {
-         c.write = [budget = std::size_t{7}, failed = false](int fd, const void* b,
-                                                             std::size_t n) mutable {
-           if (failed) {
-             return ::write(fd, b, n);  // the emptied file gave the room back
-           }
-           if (budget == 0) {
-             failed = true;
-             errno = ENOSPC;
-             return ssize_t{-1};
-           }
-           const std::size_t now = n < budget ? n : budget;
-           budget -= now;
-           return ::write(fd, b, now);
-         };
-       },
+       [](sys::SystemCalls& c) { c.write = FillingUpAfter(7, /*freedOnFailure=*/true); },
        "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежнее содержимое "
        "файла рекордов восстановлено.",
        true},
@@ -501,17 +475,7 @@ TEST_F(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
        "изменён.",
        true},
       {"the disk fills up half-way for good",
-       [](sys::SystemCalls& c) {
-         c.write = [budget = std::size_t{7}](int fd, const void* b, std::size_t n) mutable {
-           if (budget == 0) {
-             errno = ENOSPC;
-             return ssize_t{-1};
-           }
-           const std::size_t now = n < budget ? n : budget;
-           budget -= now;
-           return ::write(fd, b, now);
-         };
-       },
+       [](sys::SystemCalls& c) { c.write = FillingUpAfter(7); },
        "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежнее содержимое "
        "файла рекордов восстановить не удалось: файл может быть неполным.",
        false},
