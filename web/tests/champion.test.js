@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   championRows,
   championsFile,
+  clockForm,
   launch,
   menu,
   newGame,
@@ -19,13 +20,6 @@ import {
   waitStored,
   waitText,
 } from './harness.js';
-
-// The clock form of the words the clock line shows ("2 минуты 5 секунд" -> "02:05").
-function clockForm(words) {
-  const minutes = Number(/(\d+) минут/.exec(words)?.[1] ?? 0);
-  const seconds = Number(/(\d+) секунд/.exec(words)?.[1] ?? 0);
-  return `${String(minutes).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
-}
 
 export const heading = ['Место', 'Имя чемпиона', 'Время'];
 

@@ -277,6 +277,13 @@ export function championsFile(entries) {
   return cp1251(entries.map(([name, time]) => `${name}\r\n${time}\r\n`).join(''));
 }
 
+// The time the game records for the words the clock line shows ("2 минуты 5 секунд" -> "02:05").
+export function clockForm(words) {
+  const minutes = Number(/(\d+) минут/.exec(words)?.[1] ?? 0);
+  const seconds = Number(/(\d+) секунд/.exec(words)?.[1] ?? 0);
+  return `${String(minutes).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
+}
+
 // The champions window's rows as [place, name, time].
 export async function championRows(page) {
   return page.evaluate(() =>

@@ -2,7 +2,7 @@
 // the menu, Tab between the controls (never onto the blank), Space and Enter to press.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { championRows, launch, open, readBoard, serve, text, waitShown, waitStored, waitText } from './harness.js';
+import { championRows, clockForm, launch, open, readBoard, serve, text, waitShown, waitStored, waitText } from './harness.js';
 import { finished, solve } from './solver.js';
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id ?? '');
@@ -73,9 +73,7 @@ describe('the keyboard alone', () => {
     assert.equal(await focused(page), 'Form6_Button1');
     await page.keyboard.press('Enter');
     await waitShown(page, '#Form6', false);
-    const seconds = Number(/(\d+) секунд/.exec(clockLine)?.[1] ?? 0);
-    const minutes = Number(/(\d+) минут/.exec(clockLine)?.[1] ?? 0);
-    const time = `${String(minutes).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
+    const time = clockForm(clockLine);
     await waitStored(page, [['Клава', time]]);
 
     // "Игра" -> "Чемпионы", then Tab to "Закрыть" and Space.

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   championRows,
+  clockForm,
   launch,
   menu,
   open,
@@ -26,9 +27,7 @@ async function win(page, name) {
   await page.fill('#Form6_Edit1', name);
   await page.click('#Form6_Button1');
   await waitShown(page, '#Form6', false);
-  const minutes = Number(/(\d+) минут/.exec(clockLine)?.[1] ?? 0);
-  const seconds = Number(/(\d+) секунд/.exec(clockLine)?.[1] ?? 0);
-  return `${String(minutes).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
+  return clockForm(clockLine);
 }
 
 describe('two tabs', () => {
