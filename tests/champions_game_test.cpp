@@ -8,6 +8,7 @@
 #include <string>
 
 #include "champions/champions.h"
+#include "fixtures/champions_tables.h"
 #include "fixtures/fake_store.h"
 
 namespace fifteen {
@@ -15,10 +16,7 @@ namespace {
 
 using testing::Entries;
 using testing::FakeStore;
-
-constexpr char kResultKept[] =
-    " Новый результат остался в таблице этой игры и будет записан в файл при следующем "
-    "сохранении.";
+using testing::kResultKept;
 
 class Table : public ::testing::Test {
  protected:
@@ -78,7 +76,7 @@ TEST_F(Table, AFailedSaveSaysTheResultIsKeptOnlyWhenItEnteredTheTable) {
     }
     store().refuseUpdates = 1;
     const std::string message = FailedRecord("Оля", c.time);
-    EXPECT_EQ(message, store().refusal + (c.kept ? kResultKept : ""));
+    EXPECT_EQ(message, store().refusal + std::string(c.kept ? kResultKept : ""));
     EXPECT_EQ(table.Unsaved().size(), (c.earlierWaits ? 1u : 0u) + (c.kept ? 1u : 0u));
     table.ClearChampions();
   }

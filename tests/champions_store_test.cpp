@@ -132,10 +132,7 @@ TEST_F(LoadChampions, AFileThatCouldNotBeReadIsNotWrittenOverUntilItCanBe) {
       EXPECT_EQ(e.what(),
                 Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода. В файл "
                          "ничего не записано, чтобы не потерять чемпионов, которые в нём есть." +
-                             std::string(clearing ? ""
-                                                  : " Новый результат остался в таблице этой "
-                                                    "игры и будет записан в файл при следующем "
-                                                    "сохранении."),
+                             std::string(clearing ? "" : kResultKept),
                          dir / "toppop.res"));
     }
     EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
@@ -326,10 +323,7 @@ TEST_F(SaveChampions, ANameThatCannotBeWrittenIsReportedByFullPathsAndLeftAlone)
           ClearOrRecord(table, clearing);
           ADD_FAILURE() << "no error";
         } catch (const ChampionsError& e) {
-          const std::string kept = clearing ? ""
-                                            : " Новый результат остался в таблице этой игры и "
-                                              "будет записан в файл при следующем сохранении.";
-          EXPECT_EQ(e.what(), Expected(c.message + kept, dir / c.file));
+          EXPECT_EQ(e.what(), Expected(c.message, dir / c.file, /*recording=*/!clearing));
         }
       });
       EXPECT_EQ(dir.Names(), names);
