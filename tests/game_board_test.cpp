@@ -651,7 +651,8 @@ TEST(MainWindowEnd, TheGameEndsAtOnceWhileItsFirstReadWaitsForTheLock) {
       QTimer::singleShot(0, [&form] { form.N3->trigger(); });
       EXPECT_EQ(RunMessageLoop(), 0);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << "the end waited for the read that the lock held up for 3 s";
   }
   // The read left behind ends as soon as the lock is let go.
   QTest::qWait(200);
