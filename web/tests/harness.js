@@ -206,13 +206,15 @@ export async function timedGame(page, entry = 0) {
   await waitText(page, '#Label2', '0');
 }
 
-// The board as the player sees it: for each of the sixteen buttons (cells, row by row) its
-// number, 0 for the hidden one, the blank.
+// The board as the game laid it: for each of the sixteen buttons (cells, row by row) its
+// number, 0 for the hidden one, the blank. Read from the tiles themselves, not from what is on
+// the screen: a tick of the clock after the last move may already have hidden the main window
+// for the name entry.
 export async function readBoard(page) {
   return page.evaluate(() =>
     [...Array(16).keys()].map((i) => {
       const button = document.getElementById(`Button${i + 1}`);
-      return button.checkVisibility() ? Number(button.textContent.trim()) : 0;
+      return button.hidden ? 0 : Number(button.textContent.trim());
     }),
   );
 }
