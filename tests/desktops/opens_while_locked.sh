@@ -8,21 +8,10 @@
 # the runner offers.
 set -u
 program="$1"
-dir=$(mktemp -d "${TMPDIR:-/tmp}/fifteen-locked-XXXXXX")
-pid=""
-holder=""
-finish() {
-  for p in $pid $holder; do
-    kill "$p" 2>/dev/null
-    wait "$p" 2>/dev/null
-  done
-  rm -rf "$dir"
-}
-trap finish EXIT
-cd "$dir" || exit 1
+. "$(dirname "$0")/real_game.sh"
+scratch_dir fifteen-locked
 printf 'Holder\r\n00:10\r\n' >toppop.res
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Starts the game and sets `elapsed` to the milliseconds until its first window is mapped; the
 # game is left running, its process id in `pid`.
 time_to_map() {
@@ -56,18 +45,7 @@ time_to_map
 free=$elapsed
 stop_game
 
-# The lock goes with the descriptor to sleep, which holds it until it is killed.
-(
-  exec 9<toppop.res
-  flock -x 9 || exit 1
-  : >locked
-  exec sleep 60
-) &
-holder=$!
-while [ ! -f locked ]; do
-  kill -0 "$holder" 2>/dev/null || { echo "flock could not lock toppop.res"; exit 1; }
-  sleep 0.01
-done
+hold_lock toppop.res
 
 time_to_map
 echo "main window mapped $elapsed ms after the start while toppop.res was locked, $free ms without the lock"

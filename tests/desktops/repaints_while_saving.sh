@@ -9,25 +9,14 @@
 set -u
 program="$1"
 probe="$2"
-dir=$(mktemp -d "${TMPDIR:-/tmp}/fifteen-saving-XXXXXX")
-pid=""
-holder=""
-finish() {
-  for p in $pid $holder; do
-    kill "$p" 2>/dev/null
-    wait "$p" 2>/dev/null
-  done
-  rm -rf "$dir"
-}
-trap finish EXIT
-cd "$dir" || exit 1
+. "$(dirname "$0")/real_game.sh"
+scratch_dir fifteen-saving
 fail() {
   echo "$@"
   [ -s out ] && { echo "the game said:"; cat out; }
   exit 1
 }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # The id of the game's visible window with this exact title, waited for up to 10 s.
 window_of() {
   w_start=$(now_ms)
@@ -71,18 +60,7 @@ while has_file_open; do
   sleep 0.05
 done
 
-# The lock goes with the descriptor to sleep, which holds it until it is killed.
-(
-  exec 9<toppop.res
-  flock -x 9 || exit 1
-  : >locked
-  exec sleep 60
-) &
-holder=$!
-while [ ! -f locked ]; do
-  kill -0 "$holder" 2>/dev/null || fail "flock could not lock toppop.res"
-  sleep 0.01
-done
+hold_lock toppop.res
 
 click_in "$question" 92 68  # «Да, удалить!»
 clicked=$(now_ms)
