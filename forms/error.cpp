@@ -4,12 +4,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <exception>
 
-#include "champions/champions.h"
-#include "forms/forms.h"
+#include "flows/flows.h"
 #include "forms/plain_window.h"
-#include "forms/top.h"
 
 namespace fifteen {
 
@@ -27,14 +24,13 @@ QLabel* RedQuestionLine(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-TForm3::TForm3(Champions& table, TForm2& championsWindow)
+TForm3::TForm3(Flows& flows)
     : Label1(RedQuestionLine(this, "Label1", QStringLiteral("Вы уверены,"), 0)),
       Label2(RedQuestionLine(this, "Label2", QStringLiteral("что список чемпионов нужно очистить?"),
                              24)),
       Button1(new QPushButton(QStringLiteral("Да, удалить!"), this)),
       Button2(new QPushButton(QStringLiteral("Нет, не удалять!"), this)),
-      table_(table),
-      championsWindow_(championsWindow) {
+      flows_(flows) {
   setObjectName(QStringLiteral("Form3"));
   SetUpPlainWindow(*this, QStringLiteral("Удаление списка чемпионов"), 337, 91);
   setFont(PixelFont("MS Sans Serif", 13, true));
@@ -53,20 +49,11 @@ TForm3::TForm3(Champions& table, TForm2& championsWindow)
 }
 
 void TForm3::Button1Click() {
-  try {
-    table_.ClearChampions();
-  } catch (const std::exception& error) {
-    ShowFileError(this, error);
-    ShowFileNotice(this, table_);
-    return;
-  }
-  ShowFileNotice(this, table_);
-  hide();
-  championsWindow_.FormActivate();
+  flows_.Form3Button1Click();
 }
 
 void TForm3::Button2Click() {
-  hide();
+  flows_.Form3Button2Click();
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {

@@ -9,15 +9,14 @@ class QPushButton;
 
 namespace fifteen {
 
-class Champions;
-class TForm2;
+class Flows;
 
 class TForm3 : public QWidget {
   Q_OBJECT
 
  public:
-  // Clears `table` and refreshes `championsWindow` after it; both outlive the window.
-  TForm3(Champions& table, TForm2& championsWindow);
+  // Passes its events on to `flows`, which outlives it.
+  explicit TForm3(Flows& flows);
 
   // "Да, удалить!": empties the table and its file, then the champions window shows the empty
   // table. A failing file is reported and the question stays open.
@@ -34,8 +33,7 @@ class TForm3 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  Champions& table_;
-  TForm2& championsWindow_;
+  Flows& flows_;
 };
 
 }  // namespace fifteen

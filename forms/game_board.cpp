@@ -2,7 +2,9 @@
 // game.
 #include "forms/game_board.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,13 +17,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <exception>
@@ -98,6 +103,8 @@ TForm1::TForm1(FormFinder& forms, std::unique_ptr<ChampionsStorage> store, QWidg
       forms_(forms),
       champions_(OnItsThread(std::move(store), fileThread_)),
       game_(*this, champions_, MillisecondsSinceMidnightUtc),
+      front_(*this, this, forms, champions_, fileThread_),
+      flows_(front_, game_, champions_),
       helpOpener_(OpenWithDesktop) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Игра  << Пятнадцать >>"));
@@ -117,6 +124,7 @@ TForm1::TForm1(FormFinder& forms, std::unique_ptr<ChampionsStorage> store, QWidg
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
   CenterOnScreen(*this);
+  front_.SetHelp([this](std::string_view file, int topic) { OpenHelp(file, topic); });
   FormCreate();
 }
 
@@ -289,18 +297,7 @@ QPushButton* TForm1::TileButton(int number) const {
 }
 
 void TForm1::FormCreate() {
-  // The game starts with the board locked and untimed.
-  fileThread_->ReadAhead([this] { TakeChampionsRead(); });
-}
-
-void TForm1::TakeChampionsRead() {
-  // The read has ended: this load takes its result at once.
-  try {
-    champions_.LoadChampions();
-  } catch (const std::exception& error) {
-    ShowFileError(this, error);
-  }
-  ShowFileNotice(this, champions_);
+  flows_.FormCreate();
 }
 
 // --- What the game writes ---
@@ -376,15 +373,7 @@ void TForm1::ClickButton17() {
 }
 
 void TForm1::SetFormVisible(FormId form, bool visible) {
-  QWidget* window = forms_.Find(form);
-  if (window == nullptr) {
-    return;
-  }
-  if (visible) {
-    OpenIfHidden(window);
-  } else {
-    window->hide();
-  }
+  front_.SetFormVisible(form, visible);
 }
 
 // --- Handlers ---
@@ -394,8 +383,7 @@ void TForm1::N2Click() {
 }
 
 void TForm1::N10Click() {
-  // An open champions window is left as it is: neither brought forward nor refreshed.
-  SetFormVisible(FormId::Form2, true);
+  flows_.N10Click();
 }
 
 void TForm1::N3Click() {
@@ -407,50 +395,27 @@ void TForm1::N8Click() {
 }
 
 void TForm1::N6Click() {
-  SetHelpFile(QString::fromLatin1(kRulesHelpFile));
-  HelpContents();
+  flows_.N6Click();
 }
 
 void TForm1::N5Click() {
-  SetHelpFile(QString::fromLatin1(kAuthorHelpFile));
-  HelpContents();
+  flows_.N5Click();
 }
 
 void TForm1::N9Click() {
-  SetHelpFile(QString::fromLatin1(kProgramHelpFile));
-  HelpContents();
+  flows_.N9Click();
 }
 
 void TForm1::N11Click() {
-  SetHelpFile(QString::fromLatin1(kWhatsNewHelpFile));
-  HelpContents();
+  flows_.N11Click();
 }
 
 void TForm1::Button17Click() {
-  SetFormVisible(FormId::Form1, false);
-  SetFormVisible(FormId::Form6, true);
+  flows_.Button17Click();
 }
 
 void TForm1::Timer2Timer() {
-  const GameState& state = game_.State();
-  if (champions_.Busy() && state.GameOver && !state.TimeUp) {
-    // Judging reads the table, which is waiting for its file. Later ticks would only count
-    // seconds after the solving move, which this tick alone counts.
-    if (!judgeWaiting_) {
-      judgeWaiting_ = true;
-      WhenTableFree(this, champions_, [this] {
-        judgeWaiting_ = false;
-        const GameState& now = game_.State();
-        if (Timer2->isActive() && now.GameOver && !now.TimeUp) {
-          Timer2Timer();
-        }
-      });
-    }
-    return;
-  }
-  game_.Timer2Timer();
-  // A read that failed while the result was judged.
-  ShowFileNotice(this, champions_);
+  flows_.Timer2Timer();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -482,7 +447,7 @@ void TForm1::EndApplication() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Button1 && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-    HelpContext(1);
+    flows_.Button1Help();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -491,22 +456,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Help ---
 
 void TForm1::HelpContents() {
-  OpenHelp();
-}
-
-void TForm1::HelpContext(int topic) {
-  // A help file opened with the desktop's handler cannot be asked for a topic; the file itself
-  // is the nearest thing. Before any file was chosen there is nothing to ask.
-  static_cast<void>(topic);
-  OpenHelp();
-}
-
-void TForm1::OpenHelp() {
-  if (helpFile_.isEmpty()) {
-    return;
+  if (!flows_.HelpFile().empty()) {
+    OpenHelp(flows_.HelpFile(), 0);
   }
+}
+
+void TForm1::OpenHelp(std::string_view file, int topic) {
+  static_cast<void>(topic);
+  const QString name = FromUtf8(file);
   const QString path =
-      FindHelpFile(helpFile_, {QDir::currentPath(), QCoreApplication::applicationDirPath()});
+      FindHelpFile(name, {QDir::currentPath(), QCoreApplication::applicationDirPath()});
   if (path.isEmpty()) {
     const struct {
       const char* file;
@@ -516,12 +475,12 @@ void TForm1::OpenHelp() {
                  {kProgramHelpFile, HelpPage::Program},
                  {kWhatsNewHelpFile, HelpPage::WhatsNew}};
     for (const auto& page : pages) {
-      if (helpFile_ == QLatin1String(page.file)) {
+      if (name == QLatin1String(page.file)) {
         ShowHelpPage(page.page);
       }
     }
   } else if (!helpOpener_(path)) {
-    ShowHelpMessage(QStringLiteral("Не удалось открыть файл справки %1.").arg(helpFile_));
+    ShowHelpMessage(QStringLiteral("Не удалось открыть файл справки %1.").arg(name));
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include "champions/champions.h"
 #include "champions/storage.h"
+#include "flows/flows.h"
+#include "forms/qt_front_end.h"
 #include "help/help_window.h"
 #include "puzzle/game.h"
 #include "puzzle/game_window.h"
@@ -38,12 +40,8 @@ inline constexpr int kBoardWindowWidth = 313;
 inline constexpr int kBoardWindowHeight = 264;
 inline constexpr int kTimedBoardWindowHeight = 337;
 
-// The help files of the "Помощь" menu, opened only, never read. Where one is missing, the
-// game's own page for its item is shown instead.
-inline constexpr const char* kRulesHelpFile = "help_1.hlp";     // "Правила игры"
-inline constexpr const char* kAuthorHelpFile = "help_2.hlp";    // "Об авторе"
-inline constexpr const char* kProgramHelpFile = "help_3.hlp";   // "О программе"
-inline constexpr const char* kWhatsNewHelpFile = "help_4.hlp";  // "Что нового?"
+// The help files of the "Помощь" menu (flows/flows.h) are opened only, never read. Where one is
+// missing, the game's own page for its item is shown instead.
 
 // The first of `dirs` that holds a file `name` (a bare file name), as a full path; an empty
 // string when none does.
@@ -67,6 +65,8 @@ class TForm1 : public QMainWindow, public GameWindow {
 
   Game& GameLogic() { return game_; }
   Champions& ChampionTable() { return champions_; }
+  // What the windows do on their events; the small windows pass theirs on to it.
+  Flows& Flow() { return flows_; }
 
   // --- What the game writes ---
   void ShowTileButton(int number, std::string_view caption, bool visible) override;
@@ -79,6 +79,12 @@ class TForm1 : public QMainWindow, public GameWindow {
   // Opens a hidden window in front, active; leaves an open one as it is. A window that does not
   // exist is not shown.
   void SetFormVisible(FormId form, bool visible) override;
+
+  // Opens help file `file` (help_1.hlp to help_4.hlp). A help file has no viewer here: the
+  // file is opened with the desktop's handler if it is found in the working directory or the
+  // program's directory; otherwise the game's own page for its item is shown in the help
+  // window. A file cannot be asked for a topic: the file itself is the nearest thing.
+  void OpenHelp(std::string_view file, int topic);
 
   // --- Handlers ---
   // The window is being created: the board is locked (the game starts so) and the champions
@@ -102,14 +108,10 @@ class TForm1 : public QMainWindow, public GameWindow {
 
   // --- Help ---
   // The help file the help keys refer to: set by each "Помощь" item, empty before the first.
-  const QString& HelpFile() const { return helpFile_; }
-  void SetHelpFile(const QString& name) { helpFile_ = name; }
-  // Asks for the contents page of the help file, or for one of its topics (F1 on Button1). A
-  // help file has no viewer here: the file is opened with the desktop's handler if it is
-  // found in the working directory or the program's directory; otherwise the game's own page
-  // for its item is shown in the help window. F1 before any help file was chosen does nothing.
+  QString HelpFile() const { return QString::fromStdString(flows_.HelpFile()); }
+  void SetHelpFile(const QString& name) { flows_.ChooseHelpFile(name.toStdString()); }
+  // Asks for the contents page of the help file chosen last; nothing before the first.
   void HelpContents();
-  void HelpContext(int topic);
   // Replaces the desktop's handler (tests).
   void SetHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
   // The game's own help pages, in one window of its own beside this one; null until the first.
@@ -170,22 +172,21 @@ class TForm1 : public QMainWindow, public GameWindow {
  private:
   void CreateControls();
   void CreateMenu();
-  void OpenHelp();
+  QWidget* Control(ControlId control);
   void ShowHelpMessage(const QString& text);
   void ShowHelpPage(HelpPage page);
   // Once the champions file is free: results that could not be saved are tried once more (and
   // named when they are lost after all), then the application ends.
   void EndApplication();
-  void TakeChampionsRead();
 
   FormFinder& forms_;
   std::array<QPushButton*, kCells> tiles_{};
   QWidget* clientArea_ = nullptr;
   ChampionsThread* fileThread_ = nullptr;  // the store of champions_, before it
   Champions champions_;
-  bool judgeWaiting_ = false;  // a tick that judges waits for the champions file
   Game game_;
-  QString helpFile_;
+  QtFrontEnd front_;
+  Flows flows_;
   HelpOpener helpOpener_;
   QMessageBox* helpMessage_ = nullptr;
   std::unique_ptr<HelpWindow> helpWindow_;

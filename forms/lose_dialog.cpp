@@ -7,20 +7,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "forms/forms.h"
+#include "flows/flows.h"
 #include "forms/frame_caption.h"
 #include "forms/plain_window.h"
 
 namespace fifteen {
 
-TForm5::TForm5(FormFinder& forms)
+TForm5::TForm5(Flows& flows)
     : Label1(new QLabel(QStringLiteral("Ваш результат хуже имеющихся"), this)),
       RadioGroup1(new QGroupBox(QStringLiteral("Что теперь делать?"), this)),
       // The two choices belong to the window, not to the frame drawn around them.
       RadioButton1(new QRadioButton(QStringLiteral("Посмотреть список чемпионов"), this)),
       RadioButton2(new QRadioButton(QStringLiteral("Даже смотреть не хочу !!!"), this)),
       Button1(new QPushButton(QStringLiteral("ОК"), this)),
-      forms_(forms) {
+      flows_(flows) {
   setObjectName(QStringLiteral("Form5"));
   SetUpPlainWindow(*this, QStringLiteral("Это конец"), 225, 135);
   setFont(PixelFont("MS Sans Serif", 11));
@@ -57,11 +57,7 @@ TForm5::TForm5(FormFinder& forms)
 }
 
 void TForm5::Button1Click() {
-  QWidget* main = forms_.Find(FormId::Form1);
-  BringForward(main);
-  hide();
-  BringForward(RadioButton1->isChecked() ? forms_.Find(FormId::Form2) : main);
-  RadioButton1->setChecked(true);
+  flows_.Form5Button1Click(RadioButton1->isChecked());
 }
 
 void TForm5::closeEvent(QCloseEvent* event) {

@@ -11,14 +11,14 @@ class QRadioButton;
 
 namespace fifteen {
 
-class FormFinder;
+class Flows;
 
 class TForm5 : public QWidget {
   Q_OBJECT
 
  public:
-  // Opens the windows it finds in `forms`, which outlives it.
-  explicit TForm5(FormFinder& forms);
+  // Passes its events on to `flows`, which outlives it.
+  explicit TForm5(Flows& flows);
 
   // "ОК": back to the main window, and on to the champions window if the player chose so; the
   // next time the window offers the champions list again.
@@ -34,7 +34,7 @@ class TForm5 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  FormFinder& forms_;
+  Flows& flows_;
 };
 
 }  // namespace fifteen

@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "flows/flows.h"
 #include "forms/frame_caption.h"
 #include "forms/plain_window.h"
 #include "forms/window_icons.h"
-#include "puzzle/game.h"
 
 namespace fifteen {
 
@@ -24,7 +24,7 @@ namespace {
 
 }  // namespace
 
-TForm4::TForm4(Game& game) : game_(game) {
+TForm4::TForm4(Flows& flows) : flows_(flows) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Настройки игры"));
   // A fixed single border with no title-bar buttons at all.
@@ -101,16 +101,15 @@ TForm4::TForm4(Game& game) : game_(game) {
 }
 
 void TForm4::RadioButton1Click() {
-  ComboBox1->hide();
+  flows_.Form4RadioButton1Click();
 }
 
 void TForm4::RadioButton2Click() {
-  ComboBox1->show();
-  ComboBox1->setCurrentIndex(0);
+  flows_.Form4RadioButton2Click();
 }
 
 void TForm4::Button1Click() {
-  game_.ApplySettings(RadioButton2->isChecked(), SelectedIndex());
+  flows_.Form4Button1Click(RadioButton2->isChecked(), SelectedIndex());
 }
 
 int TForm4::SelectedIndex() const {

@@ -12,7 +12,7 @@ class QRadioButton;
 
 namespace fifteen {
 
-class Game;
+class Flows;
 
 // The client area of the settings window.
 inline constexpr int kSetUpWindowWidth = 168;
@@ -22,8 +22,8 @@ class TForm4 : public QWidget {
   Q_OBJECT
 
  public:
-  // Hands the choice to `game`, which outlives the window.
-  explicit TForm4(Game& game);
+  // Passes its events on to `flows`, which outlives it.
+  explicit TForm4(Flows& flows);
 
   // The radio handlers run only when their button becomes checked, not on a click on the
   // button that already is.
@@ -49,7 +49,7 @@ class TForm4 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  Game& game_;
+  Flows& flows_;
 };
 
 }  // namespace fifteen

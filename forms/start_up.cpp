@@ -97,19 +97,19 @@ void Forms::BuildUpTo(FormId id) {
     if (Built(next) == nullptr) {
       switch (next) {
         case FormId::Form4:
-          form4_ = std::make_unique<TForm4>(main.GameLogic());
+          form4_ = std::make_unique<TForm4>(main.Flow());
           break;
         case FormId::Form2:
-          form2_ = std::make_unique<TForm2>(main.ChampionTable(), *this);
+          form2_ = std::make_unique<TForm2>(main.Flow());
           break;
         case FormId::Form6:
-          form6_ = std::make_unique<TForm6>(main.ChampionTable(), main, *this);
+          form6_ = std::make_unique<TForm6>(main.Flow());
           break;
         case FormId::Form5:
-          form5_ = std::make_unique<TForm5>(*this);
+          form5_ = std::make_unique<TForm5>(main.Flow());
           break;
         case FormId::Form3:
-          form3_ = std::make_unique<TForm3>(main.ChampionTable(), *form2_);
+          form3_ = std::make_unique<TForm3>(main.Flow());
           break;
         case FormId::Form1:
           break;

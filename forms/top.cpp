@@ -8,15 +8,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTimer>
 #include <algorithm>
-#include <exception>
-#include <stdexcept>
-#include <string>
 
-#include "champions/champions.h"
-#include "champions/cp1251.h"
-#include "forms/forms.h"
+#include "flows/flows.h"
 #include "forms/plain_window.h"
 
 namespace fifteen {
@@ -57,18 +51,13 @@ void CondenseToHeadings(QTableWidget& grid, const QString (&headings)[3]) {
   }
 }
 
-QString FromCp1251(const std::string& bytes) {
-  return QString::fromStdString(DecodeCp1251(bytes));
-}
-
 }  // namespace
 
-TForm2::TForm2(Champions& table, FormFinder& forms)
+TForm2::TForm2(Flows& flows)
     : StringGrid1(new QTableWidget(kPlaces, 3, this)),
       Button1(new QPushButton(QStringLiteral("Закрыть"), this)),
       Button2(new QPushButton(QStringLiteral("Очистить список"), this)),
-      table_(table),
-      forms_(forms) {
+      flows_(flows) {
   setObjectName(QStringLiteral("Form2"));
   SetUpPlainWindow(*this, QStringLiteral("Чемпионы"), 402, 320);
   setFont(SmallestSansSerif(false));
@@ -129,54 +118,23 @@ TForm2::TForm2(Champions& table, FormFinder& forms)
 }
 
 void TForm2::FormActivate() {
-  for (int column = 0; column < 3; ++column) {
-    StringGrid1->horizontalHeaderItem(column)->setText(kHeadings[column]);
-  }
-  const auto& names = table_.ChampionNames();
-  const auto& times = table_.ChampionTimes();
-  for (int place = 1; place <= kPlaces; ++place) {
-    const auto i = static_cast<std::size_t>(place);
-    StringGrid1->item(place - 1, 0)->setText(QString::number(place));
-    StringGrid1->item(place - 1, 1)->setText(FromCp1251(names[i]));
-    StringGrid1->item(place - 1, 2)->setText(FromCp1251(times[i]));
-  }
+  flows_.Form2FormActivate();
 }
 
 void TForm2::Button1Click() {
-  BringForward(forms_.Find(FormId::Form1));
-  hide();
+  flows_.Form2Button1Click();
 }
 
 void TForm2::Button2Click() {
-  BringForward(forms_.Find(FormId::Form3));
-}
-
-void TForm2::ReadChampions() {
-  if (table_.Busy()) {
-    return;  // the call under way brings the table up to date
-  }
-  std::string failure;
-  try {
-    table_.ReadChampions();
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  // Told from the open window, not from within its opening.
-  QTimer::singleShot(0, this, [this, failure] {
-    if (!failure.empty()) {
-      ShowFileError(this, std::runtime_error(failure));
-    }
-    ShowFileNotice(this, table_);
-  });
+  flows_.Form2Button2Click();
 }
 
 bool TForm2::event(QEvent* event) {
-  if (event->type() == QEvent::Show) {
-    ReadChampions();
-  }
   // A window being opened is refreshed even where the desktop does not make it the active one
   // (focus-stealing prevention, no window manager); opened, it always became active before.
-  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {
+  if (event->type() == QEvent::Show) {
+    flows_.Form2Show();
+  } else if (event->type() == QEvent::WindowActivate) {
     FormActivate();
   }
   return QWidget::event(event);

@@ -10,23 +10,18 @@ class QTableWidget;
 
 namespace fifteen {
 
-class Champions;
-class FormFinder;
+class Flows;
 
 class TForm2 : public QWidget {
   Q_OBJECT
 
  public:
-  // Shows `table`; opens and hides the windows it finds in `forms`. Both outlive the window.
-  TForm2(Champions& table, FormFinder& forms);
+  // Passes its events on to `flows`, which outlives it and writes the grid.
+  explicit TForm2(Flows& flows);
 
   // Writes the heading and all ten places into the grid; places beyond the last champion show
   // only their number. Runs whenever the window becomes the active window.
   void FormActivate();
-  // The window opens: the table is read from the file as it is now (another copy of the game
-  // may have changed it), so that the grid shows it. A file that cannot be read is reported
-  // once the window is open, and the grid shows the table as last read.
-  void ReadChampions();
   // "Закрыть": back to the main window.
   void Button1Click();
   // "Очистить список": asks in Form3; this window stays open behind it.
@@ -41,8 +36,7 @@ class TForm2 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  Champions& table_;
-  FormFinder& forms_;
+  Flows& flows_;
 };
 
 }  // namespace fifteen

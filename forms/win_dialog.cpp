@@ -4,23 +4,19 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <exception>
 
-#include "champions/champions.h"
-#include "forms/forms.h"
+#include "champions/format.h"
+#include "flows/flows.h"
 #include "forms/plain_window.h"
 
 namespace fifteen {
 
-TForm6::TForm6(Champions& table, GameWindow& mainWindow, FormFinder& forms)
+TForm6::TForm6(Flows& flows)
     : Label1(new QLabel(QStringLiteral("Введите своё имя"), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("Запомнить"), this)),
-      table_(table),
-      mainWindow_(mainWindow),
-      forms_(forms) {
+      flows_(flows) {
   setObjectName(QStringLiteral("Form6"));
   SetUpPlainWindow(*this, QStringLiteral("   Поздравляем !"), 154, 96);
   setFont(PixelFont("MS Sans Serif", 11));
@@ -54,30 +50,11 @@ TForm6::TForm6(Champions& table, GameWindow& mainWindow, FormFinder& forms)
 }
 
 void TForm6::Edit1Change() {
-  Button1->setEnabled(!Edit1->text().isEmpty());
+  flows_.Form6Edit1Change(Edit1->text().toStdString());
 }
 
 void TForm6::Button1Click() {
-  table_.SetNewChampionName(Edit1->text().toStdString());
-  hide();
-  Edit1->clear();
-  QWidget* main = forms_.Find(FormId::Form1);
-  if (main != nullptr) {
-    main->setEnabled(true);
-  }
-  BringForward(main);
-  mainWindow_.SetButton17Enabled(false);
-  try {
-    if (table_.RecordChampion() == Recorded::PushedOut) {
-      // Another copy of the game filled the table with faster times while the name was typed.
-      QMessageBox::information(main, QStringLiteral("Чемпионы"),
-                               QStringLiteral("Пока вводилось имя, в таблицу чемпионов записали "
-                                              "десять времён лучше этого."));
-    }
-  } catch (const std::exception& error) {
-    ShowFileError(main, error);
-  }
-  ShowFileNotice(main, table_);
+  flows_.Form6Button1Click(Edit1->text().toStdString());
 }
 
 void TForm6::closeEvent(QCloseEvent* event) {

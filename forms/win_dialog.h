@@ -10,17 +10,14 @@ class QPushButton;
 
 namespace fifteen {
 
-class Champions;
-class FormFinder;
-class GameWindow;
+class Flows;
 
 class TForm6 : public QWidget {
   Q_OBJECT
 
  public:
-  // Records into `table` on behalf of the main window `mainWindow`, which it finds in `forms`;
-  // all three outlive the window.
-  TForm6(Champions& table, GameWindow& mainWindow, FormFinder& forms);
+  // Passes its events on to `flows`, which outlives it.
+  explicit TForm6(Flows& flows);
 
   // "Запомнить" can be pressed exactly while the field holds a character, a blank included.
   void Edit1Change();
@@ -36,9 +33,7 @@ class TForm6 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  Champions& table_;
-  GameWindow& mainWindow_;
-  FormFinder& forms_;
+  Flows& flows_;
 };
 
 }  // namespace fifteen

@@ -29,9 +29,11 @@
 #include "fixtures/recording_window.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/window_driving.h"
+#include "flows/flows.h"
 #include "forms/error.h"
 #include "forms/forms.h"
 #include "forms/lose_dialog.h"
+#include "forms/qt_front_end.h"
 #include "forms/top.h"
 #include "forms/win_dialog.h"
 
@@ -89,10 +91,15 @@ class ResultWindows : public ::testing::Test {
   ::fifteen::testing::RecordingWindow mainLogic;
   Champions table;
   FormTable forms;
-  TForm2 form2{table, forms};
-  TForm6 form6{table, mainLogic, forms};
-  TForm5 form5{forms};
-  TForm3 form3{table, form2};
+  ::fifteen::testing::RecordingResults results;
+  Game game{mainLogic, results, [] { return 0u; }};
+  ChampionsThread* noThread = nullptr;
+  QtFrontEnd front{mainLogic, &main, forms, table, noThread};
+  Flows flows{front, game, table};
+  TForm2 form2{flows};
+  TForm6 form6{flows};
+  TForm5 form5{flows};
+  TForm3 form3{flows};
 };
 
 TEST_F(ResultWindows, EachWindowHasItsTitleFixedFrameAndPlace) {
