@@ -1,22 +1,26 @@
 // The web edition's one link to the game: the logic, unchanged, behind plain exported functions
-// that the page calls for its clicks and ticks, and a GameWindow and a ChampionsStorage that hand
-// everything the logic writes to the page (web/game.js, Module.page). Strings cross as UTF-8,
+// that the page calls for its clicks, keys and ticks, and a FrontEnd and a ChampionsStorage that
+// hand everything the logic writes to the page (web/game.js, Module.page). The windows'
+// behaviour is the desktop's (flows/flows.h): the page only shows it. Strings cross as UTF-8,
 // except the champions file, which crosses as its exact windows-1251 bytes.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "champions/champions.h"
-#include "champions/cp1251.h"
 #include "champions/error.h"
 #include "champions/format.h"
 #include "champions/storage.h"
 #include "clock/time_of_day.h"
+#include "flows/flows.h"
+#include "flows/front_end.h"
 #include "puzzle/game.h"
 #include "puzzle/game_window.h"
 
@@ -38,6 +42,31 @@ EM_JS(void, PageButton17, (int enabled), { Module.page.button17(!!enabled); });
 EM_JS(void, PageClickButton17, (), { Module.page.clickButton17(); });
 EM_JS(void, PageForm, (int form, int visible), { Module.page.form(form, !!visible); });
 EM_JS(void, PageError, (const char* text), { Module.page.error(UTF8ToString(text)); });
+EM_JS(void, PageRaise, (int form), { Module.page.raise(form); });
+EM_JS(int, PageFormOpen, (int form), { return Module.page.formOpen(form) ? 1 : 0; });
+EM_JS(void, PageControlVisible, (int control, int visible), {
+  Module.page.controlVisible(control, !!visible);
+});
+EM_JS(void, PageControlEnabled, (int control, int enabled), {
+  Module.page.controlEnabled(control, !!enabled);
+});
+EM_JS(void, PageControlText, (int control, const char* text), {
+  Module.page.controlText(control, UTF8ToString(text));
+});
+EM_JS(void, PageCheck, (int control), { Module.page.check(control); });
+EM_JS(void, PageSelect, (int control, int index), { Module.page.select(control, index); });
+EM_JS(void, PageGrid, (int row, int column, const char* text), {
+  Module.page.grid(row, column, UTF8ToString(text));
+});
+EM_JS(void, PageBox, (int information, const char* title, const char* text, int over,
+                      int afterOpening), {
+  Module.page.box(!!information, UTF8ToString(title), UTF8ToString(text), over, !!afterOpening);
+});
+EM_JS(void, PageHelp, (const char* file, int topic), {
+  Module.page.help(UTF8ToString(file), topic);
+});
+// The page runs store call `call` (RunStoreCall) inside its lock.
+EM_JS(void, PageStoreCall, (int call), { Module.page.storeCall(call); });
 // The stored file's bytes into Stored(); 0 read, 1 refused.
 EM_JS(int, PageReadStored, (), {
   var bytes = Module.page.readStored();
@@ -110,7 +139,8 @@ class PageStorage : public ChampionsStorage {
   std::filesystem::path file_{kStoredName};
 };
 
-class PageWindow : public GameWindow {
+// The six windows are the page's; forms are numbered 1 to 6 and controls as ControlId counts.
+class PageFrontEnd : public FrontEnd {
  public:
   void ShowTileButton(int number, std::string_view caption, bool visible) override {
     PageTile(number, std::string(caption).c_str(), visible);
@@ -125,15 +155,70 @@ class PageWindow : public GameWindow {
   void TimerChanged(const Timer& timer) override { PageTimer(timer.Interval, timer.Enabled); }
   void SetButton17Enabled(bool enabled) override { PageButton17(enabled); }
   void ClickButton17() override { PageClickButton17(); }
-  void SetFormVisible(FormId form, bool visible) override {
-    PageForm(static_cast<int>(form) + 1, visible);
+  void SetFormVisible(FormId form, bool visible) override { PageForm(Number(form), visible); }
+
+  void RaiseForm(FormId form) override { PageRaise(Number(form)); }
+  bool FormOpen(FormId form) override { return PageFormOpen(Number(form)) != 0; }
+  // The page never takes a window from the player: the main window is hidden, not disabled,
+  // while the name is asked for.
+  void SetFormEnabled(FormId, bool) override {}
+  void SetControlVisible(ControlId control, bool visible) override {
+    PageControlVisible(static_cast<int>(control), visible);
   }
+  void SetControlEnabled(ControlId control, bool enabled) override {
+    PageControlEnabled(static_cast<int>(control), enabled);
+  }
+  void SetControlText(ControlId control, std::string_view text) override {
+    PageControlText(static_cast<int>(control), std::string(text).c_str());
+  }
+  void CheckControl(ControlId control) override { PageCheck(static_cast<int>(control)); }
+  void SelectEntry(ControlId control, int index) override {
+    PageSelect(static_cast<int>(control), index);
+  }
+  void SetGridCell(int row, int column, std::string_view text) override {
+    PageGrid(row, column, std::string(text).c_str());
+  }
+  void ShowMessage(const MessageBox& box) override {
+    PageBox(box.kind == MessageBox::Kind::Information, std::string(box.title).c_str(),
+            std::string(box.text).c_str(), Number(box.over), box.afterOpening);
+  }
+  void OpenHelp(std::string_view file, int topic) override {
+    PageHelp(std::string(file).c_str(), topic);
+  }
+  // The page's store answers at once: a read runs now, a change inside the lock every tab of
+  // the game honours, which the page takes before it runs the call.
+  void RunStoreCall(StoreCall kind, std::function<void()> call) override {
+    if (kind != StoreCall::Change) {
+      call();
+      return;
+    }
+    const int id = ++lastCall_;
+    calls_[id] = std::move(call);
+    PageStoreCall(id);
+  }
+  // The page has taken the lock for call `id`.
+  void RunCall(int id) {
+    const auto it = calls_.find(id);
+    if (it == calls_.end()) {
+      return;
+    }
+    const std::function<void()> call = std::move(it->second);
+    calls_.erase(it);
+    call();
+  }
+
+ private:
+  static int Number(FormId form) { return static_cast<int>(form) + 1; }
+
+  std::map<int, std::function<void()>> calls_;
+  int lastCall_ = 0;
 };
 
 struct WebGame {
-  PageWindow window;
+  PageFrontEnd window;
   Champions champions{std::make_unique<PageStorage>()};
   Game game{window, champions, MillisecondsSinceMidnightUtc};
+  Flows flows{window, game, champions};
 };
 
 WebGame* g = nullptr;
@@ -191,7 +276,7 @@ EMSCRIPTEN_KEEPALIVE void FormCreate() {
   if (g == nullptr) {
     g = new fifteen::WebGame;
   }
-  fifteen::Reported([] { g->champions.LoadChampions(); });
+  g->flows.FormCreate();
 }
 
 // Room for the stored file's bytes, which the page copies in.
@@ -212,45 +297,81 @@ EMSCRIPTEN_KEEPALIVE void N2Click() {
 EMSCRIPTEN_KEEPALIVE void N8Click() {
   g->game.N8Click();
 }
-EMSCRIPTEN_KEEPALIVE void ApplySettings(int timed, int selectedIndex) {
-  g->game.ApplySettings(timed != 0, selectedIndex);
+EMSCRIPTEN_KEEPALIVE void N10Click() {
+  g->flows.N10Click();
+}
+EMSCRIPTEN_KEEPALIVE void N6Click() {
+  g->flows.N6Click();
+}
+EMSCRIPTEN_KEEPALIVE void N5Click() {
+  g->flows.N5Click();
+}
+EMSCRIPTEN_KEEPALIVE void N9Click() {
+  g->flows.N9Click();
+}
+EMSCRIPTEN_KEEPALIVE void N11Click() {
+  g->flows.N11Click();
+}
+// F1 on Button1.
+EMSCRIPTEN_KEEPALIVE void Button1Help() {
+  g->flows.Button1Help();
+}
+EMSCRIPTEN_KEEPALIVE void Button17Click() {
+  g->flows.Button17Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form2Show() {
+  g->flows.Form2Show();
+}
+EMSCRIPTEN_KEEPALIVE void Form2FormActivate() {
+  g->flows.Form2FormActivate();
+}
+EMSCRIPTEN_KEEPALIVE void Form2Button1Click() {
+  g->flows.Form2Button1Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form2Button2Click() {
+  g->flows.Form2Button2Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form3Button1Click() {
+  g->flows.Form3Button1Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form3Button2Click() {
+  g->flows.Form3Button2Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form4RadioButton1Click() {
+  g->flows.Form4RadioButton1Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form4RadioButton2Click() {
+  g->flows.Form4RadioButton2Click();
+}
+EMSCRIPTEN_KEEPALIVE void Form4Button1Click(int timed, int selectedIndex) {
+  g->flows.Form4Button1Click(timed != 0, selectedIndex);
+}
+EMSCRIPTEN_KEEPALIVE void Form5Button1Click(int championsChosen) {
+  g->flows.Form5Button1Click(championsChosen != 0);
+}
+EMSCRIPTEN_KEEPALIVE void Form6Edit1Change(const char* utf8) {
+  g->flows.Form6Edit1Change(utf8);
+}
+EMSCRIPTEN_KEEPALIVE void Form6Button1Click(const char* utf8) {
+  g->flows.Form6Button1Click(utf8);
+}
+// The page holds the lock for store call `id`: it runs now. A fault is said to the player.
+EMSCRIPTEN_KEEPALIVE void RunStoreCall(int id) {
+  fifteen::Reported([id] { g->window.RunCall(id); });
 }
 EMSCRIPTEN_KEEPALIVE void StopClock() {
   g->game.StopClock();
 }
 EMSCRIPTEN_KEEPALIVE void Timer2Timer() {
-  g->game.Timer2Timer();
+  g->flows.Timer2Timer();
 }
 EMSCRIPTEN_KEEPALIVE int TimerEnabled() {
   return g->game.State().Clock.Timer2.Enabled;
 }
 
-// The table as the champions window shows it, UTF-8; places 1 to 10.
-EMSCRIPTEN_KEEPALIVE const char* ChampionName(int place) {
-  return fifteen::Handed(
-      fifteen::DecodeCp1251(g->champions.ChampionNames().at(static_cast<std::size_t>(place))));
-}
-EMSCRIPTEN_KEEPALIVE const char* ChampionTime(int place) {
-  return fifteen::Handed(
-      fifteen::DecodeCp1251(g->champions.ChampionTimes().at(static_cast<std::size_t>(place))));
-}
-
 // The stored file changed in another tab: the table is read again.
 EMSCRIPTEN_KEEPALIVE int LoadChampions() {
   return fifteen::Reported([] { g->champions.LoadChampions(); });
-}
-
-EMSCRIPTEN_KEEPALIVE void SetNewChampionName(const char* utf8) {
-  g->champions.SetNewChampionName(utf8);
-}
-// The name was confirmed. 0 entered, 1 too slow, 2 pushed out by another tab, -1 not stored.
-EMSCRIPTEN_KEEPALIVE int RecordChampion() {
-  int recorded = -1;
-  fifteen::Reported([&] { recorded = static_cast<int>(g->champions.RecordChampion()); });
-  return recorded;
-}
-EMSCRIPTEN_KEEPALIVE int ClearChampions() {
-  return fifteen::Reported([] { g->champions.ClearChampions(); });
 }
 
 // A file brought in is read in pieces by the file's own rules; 0 once it has ended (the rest need

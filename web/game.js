@@ -1,7 +1,8 @@
 // The page's side of the web edition: the six windows as a desktop shows them (placed, moved by
 // their title bars, raised and activated, Tab kept inside the active one), the menu, and the
 // wiring of every click, key and tick to the game's handlers in the C++ logic. As on the desktop
-// the windows decide no rule: they show what the logic writes through Module.page.
+// the windows decide no rule: what each window does on its events is the logic's (the same as
+// the desktop's), and the page shows what it writes through Module.page.
 "use strict";
 
 (() => {
@@ -174,9 +175,9 @@
       }
       active = w;
       w.classList.add("active");
-      // The champions window reads the table each time it becomes the active window.
-      if (w.id === "Form2") {
-        Form2.FormActivate();
+      // The champions window shows the table each time it becomes the active window.
+      if (w.id === "Form2" && M) {
+        M._Form2FormActivate();
       }
     }
     if (focus && !w.contains(document.activeElement)) {
@@ -203,8 +204,9 @@
     const opening = !isOpen(w);
     w.hidden = false;
     place(w);
-    if (opening && w.id === "Form2") {
-      Form2.FormActivate();
+    // The champions window reads the file as it opens.
+    if (opening && w.id === "Form2" && M) {
+      M._Form2Show();
     }
     fitWindow(w);
     activate(w);
@@ -353,7 +355,7 @@
     },
     clickButton17() {
       if (!$("Button17").disabled) {
-        Form1.Button17Click();
+        M._Button17Click();
       }
     },
     form(number, visible) {
@@ -367,6 +369,45 @@
     error(text) {
       showMessage("Ошибка", text);
     },
+    raise(number) {
+      bringForward(forms[number - 1]);
+    },
+    formOpen(number) {
+      return isOpen(forms[number - 1]);
+    },
+    controlVisible(control, visible) {
+      controls[control].box.hidden = !visible;
+    },
+    controlEnabled(control, enabled) {
+      controls[control].element.disabled = !enabled;
+    },
+    controlText(control, text) {
+      controls[control].element.value = text;
+    },
+    check(control) {
+      controls[control].element.checked = true;
+    },
+    select(control, index) {
+      Form4.Select(index);
+    },
+    grid(row, column, text) {
+      $(`Form2_Cell_${row}_${column}`).firstElementChild.textContent = text;
+    },
+    box(information, title, text, over, afterOpening) {
+      if (afterOpening) {
+        // From the open window, not from within its opening.
+        setTimeout(guard(() => showMessage(title, text)), 0);
+      } else {
+        showMessage(title, text);
+      }
+    },
+    help(file, topic) {
+      // A page has no topics: the help file's page is the nearest thing.
+      window.open(helpPages[file], "_blank", "noopener");
+    },
+    storeCall(call) {
+      ChampionsFile.transaction(() => M._RunStoreCall(call)).catch(report);
+    },
     readStored() {
       return ChampionsFile.read();
     },
@@ -377,19 +418,23 @@
 
   // --- The main window ---
 
+  // The controls the logic writes, by their number in the logic (ControlId).
+  const controls = [
+    {element: $("Form4_ComboBox1"), box: $("Form4_ComboBox1_Box")},
+    {element: $("Form5_RadioButton1")},
+    {element: $("Form6_Edit1")},
+    {element: $("Form6_Button1")},
+  ];
+
+  // The help files of the "Помощь" menu are the game's own pages.
   const helpPages = {
-    N6: "help/rules.html",
-    N5: "help/author.html",
-    N9: "help/program.html",
-    N11: "help/whats_new.html",
+    "help_1.hlp": "help/rules.html",
+    "help_2.hlp": "help/author.html",
+    "help_3.hlp": "help/program.html",
+    "help_4.hlp": "help/whats_new.html",
   };
-  let helpFile = "";
 
   const Form1 = {
-    Button17Click() {
-      hide(forms[0]);
-      openIfHidden(forms[5]);
-    },
     // "Выход" and the close box: the clock stops and the game ends, nothing asked.
     EndApplication() {
       withGame((m) => m._StopClock());
@@ -404,23 +449,19 @@
         window.close();
       }
     },
-    Help(item) {
-      helpFile = helpPages[item];
-      window.open(helpFile, "_blank", "noopener");
-    },
   };
 
   tiles.forEach((button, i) => {
     on(button, "click", () => withGame((m) => m._ButtonClick(i + 1)));
   });
-  // F1 on Button1 asks for the help file chosen last, or the rules before any was chosen.
+  // F1 on Button1 asks for the help file chosen last; before any was chosen, nothing happens.
   on($("Button1"), "keydown", (event) => {
     if (event.key === "F1") {
       event.preventDefault();
-      window.open(helpFile || helpPages.N6, "_blank", "noopener");
+      withGame((m) => m._Button1Help());
     }
   });
-  on($("Button17"), "click", () => Form1.Button17Click());
+  on($("Button17"), "click", () => withGame((m) => m._Button17Click()));
   on($("Form1_Close"), "click", () => Form1.EndApplication());
 
   // The menu: a click on a title opens its list; the keyboard reaches it with F10 or Alt, and
@@ -456,13 +497,13 @@
   }
   const commands = {
     N2: () => withGame((m) => m._N2Click()),
-    N10: () => openIfHidden(forms[1]),  // an open champions window is left as it is
+    N10: () => withGame((m) => m._N10Click()),
     N3: () => Form1.EndApplication(),
     N8: () => withGame((m) => m._N8Click()),
-    N6: () => Form1.Help("N6"),
-    N5: () => Form1.Help("N5"),
-    N9: () => Form1.Help("N9"),
-    N11: () => Form1.Help("N11"),
+    N6: () => withGame((m) => m._N6Click()),
+    N5: () => withGame((m) => m._N5Click()),
+    N9: () => withGame((m) => m._N9Click()),
+    N11: () => withGame((m) => m._N11Click()),
   };
   for (const title of menus) {
     on(title, "pointerdown", (event) => {
@@ -617,23 +658,6 @@
 
   // --- The champions window and the clearing ---
 
-  const Form2 = {
-    FormActivate() {
-      const headings = ["Место", "Имя чемпиона", "Время"];
-      const put = (row, column, text) => {
-        $(`Form2_Cell_${row}_${column}`).firstElementChild.textContent = text;
-      };
-      headings.forEach((text, column) => put(0, column, text));
-      if (!M) {
-        return;
-      }
-      for (let place = 1; place <= 10; ++place) {
-        put(place, 0, String(place));
-        put(place, 1, handedText(M._ChampionName(place)));
-        put(place, 2, handedText(M._ChampionTime(place)));
-      }
-    },
-  };
   {
     const rows = $("Form2_Rows");
     for (let place = 1; place <= 10; ++place) {
@@ -649,22 +673,14 @@
   }
   function refreshChampions() {
     if (isOpen(forms[1])) {
-      Form2.FormActivate();
+      M._Form2FormActivate();
     }
   }
-  on($("Form2_Button1"), "click", () => {
-    bringForward(forms[0]);
-    hide(forms[1]);
-  });
-  on($("Form2_Button2"), "click", () => bringForward(forms[2]));
+  on($("Form2_Button1"), "click", () => withGame((m) => m._Form2Button1Click()));
+  on($("Form2_Button2"), "click", () => withGame((m) => m._Form2Button2Click()));
 
-  on($("Form3_Button1"), "click", () => withGame((m) => ChampionsFile.transaction(() => {
-    if (m._ClearChampions() === 0) {
-      hide(forms[2]);
-      Form2.FormActivate();
-    }
-  })));
-  on($("Form3_Button2"), "click", () => hide(forms[2]));
+  on($("Form3_Button1"), "click", () => withGame((m) => m._Form3Button1Click()));
+  on($("Form3_Button2"), "click", () => withGame((m) => m._Form3Button2Click()));
 
   // --- The settings window ---
 
@@ -672,13 +688,6 @@
   const comboList = $("Form4_ComboBox1_List");
   const comboItems = Array.from(comboList.children);
   const Form4 = {
-    RadioButton1Click() {
-      $("Form4_ComboBox1_Box").hidden = true;
-    },
-    RadioButton2Click() {
-      $("Form4_ComboBox1_Box").hidden = false;
-      Form4.Select(0);
-    },
     Select(index) {
       combo.value = comboItems[index].textContent;
       Form4.Highlight(index);
@@ -706,8 +715,8 @@
   };
   Form4.Highlight(0);
   // A radio button's handler runs only when it turns checked.
-  on($("Form4_RadioButton1"), "change", () => Form4.RadioButton1Click());
-  on($("Form4_RadioButton2"), "change", () => Form4.RadioButton2Click());
+  on($("Form4_RadioButton1"), "change", () => withGame((m) => m._Form4RadioButton1Click()));
+  on($("Form4_RadioButton2"), "change", () => withGame((m) => m._Form4RadioButton2Click()));
   on($("Form4_ComboBox1_Open"), "pointerdown", (event) => {
     event.preventDefault();
     combo.focus();
@@ -751,40 +760,24 @@
   on($("Form4_Button1"), "click", () => {
     const timed = $("Form4_RadioButton2").checked ? 1 : 0;
     const index = Form4.SelectedIndex();
-    withGame((m) => m._ApplySettings(timed, index));
+    withGame((m) => m._Form4Button1Click(timed, index));
   });
 
   // --- The result windows ---
 
   on($("Form5_Button1"), "click", () => {
-    bringForward(forms[0]);
-    hide(forms[4]);
-    bringForward($("Form5_RadioButton1").checked ? forms[1] : forms[0]);
-    $("Form5_RadioButton1").checked = true;
+    const champions = $("Form5_RadioButton1").checked ? 1 : 0;
+    withGame((m) => m._Form5Button1Click(champions));
   });
 
   const edit = $("Form6_Edit1");
   on(edit, "input", () => {
-    $("Form6_Button1").disabled = edit.value === "";
+    const text = edit.value;
+    withGame((m) => withText(text, (p) => m._Form6Edit1Change(p)));
   });
   on($("Form6_Button1"), "click", () => {
     const name = edit.value;
-    withGame((m) => {
-      withText(name, (p) => m._SetNewChampionName(p));
-      hide(forms[5]);
-      edit.value = "";
-      $("Form6_Button1").disabled = true;
-      bringForward(forms[0]);
-      page.button17(false);
-      return ChampionsFile.transaction(() => {
-        if (m._RecordChampion() === 2) {
-          // Another tab filled the table with faster times while the name was typed.
-          showMessage("Чемпионы",
-                      "Пока вводилось имя, в таблицу чемпионов записали десять времён лучше этого.");
-        }
-        refreshChampions();
-      });
-    });
+    withGame((m) => withText(name, (p) => m._Form6Button1Click(p)));
   });
 
   // --- The champions file: taken out, brought in, changed by another tab ---
