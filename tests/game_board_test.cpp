@@ -615,6 +615,31 @@ TEST(MainWindowClock, TheJudgingTickWaitsForACallOnTheFileUnderWay) {
   EXPECT_EQ(form.ChampionTable().PendingResult(), "00:01");
 }
 
+// A read of the file that fails while the result is judged: the result is judged by the table as
+// last read, and the failure is told after the judging tick, over the main window, once.
+TEST(MainWindowClock, AReadRefusedWhileJudgingIsToldAfterTheJudgingTick) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  testing::FormTable none;
+  TForm1 form(none, std::move(made));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+  form.GameLogic().ApplySettings(true, 0);
+  form.GameLogic().LayBoard(BoardFromText(" 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15"));
+  form.TileButton(16)->click();
+  store.before = [] { throw ChampionsError("Не удалось прочитать файл рекордов: отказано."); };
+  {
+    testing::MessageBoxWatcher box;
+    form.Timer2Timer();
+    EXPECT_EQ(box.Title(), "Ошибка");
+    EXPECT_EQ(box.Text(), "Не удалось прочитать файл рекордов: отказано.");
+    EXPECT_EQ(box.Parent(), &form);
+  }
+  EXPECT_TRUE(form.Button17->isEnabled()) << "judged by the empty table as last read";
+  // Told once: a box now would fail the test.
+  form.Timer2Timer();
+}
+
 // The desktop closes the window while a clear waits for the file: the window stays until the
 // clear has ended, and then the game ends.
 TEST(MainWindowEnd, ACloseWhileACallOnTheFileWaitsEndsTheGameAfterIt) {

@@ -8,3 +8,4 @@ import './storage.test.js';
 import './files.test.js';
 import './offline.test.js';
 import './fonts.test.js';
+import './windows.test.js';
