@@ -89,7 +89,8 @@ test: deps format-check
 WEB_DIR := build/web
 WEB_PACKAGES := emscripten node-acorn python3
 WEB_LOGIC := puzzle/game.cpp clock/game_clock.cpp clock/time_of_day.cpp clock/time_text.cpp \
-             champions/champions.cpp champions/format.cpp champions/cp1251.cpp flows/flows.cpp
+             champions/champions.cpp champions/format.cpp champions/cp1251.cpp \
+             champions/store/messages.cpp flows/flows.cpp
 WEB_PORT ?= 8015
 WEB_VERSION := $(shell sed -n 's/^project.fifteen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 WEB_HOME := $(shell sed -n 's/^set.FIFTEEN_HOMEPAGE_URL "\([^"]*\)".*/\1/p' cmake/identity.cmake)

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "champions/cp1251.h"
 #include "champions/storage.h"
+#include "champions/store/messages.h"
 
 namespace fifteen {
 
@@ -39,13 +39,6 @@ std::string TableLine(std::string text) {
 constexpr const char* kResultKept =
     " Новый результат остался в таблице этой игры и будет записан в файл при следующем "
     "сохранении.";
-
-// The file as the player finds it: its full path.
-std::string FullPath(const std::filesystem::path& file) {
-  std::error_code failed;
-  const std::filesystem::path full = std::filesystem::absolute(file, failed);
-  return (failed ? file : full).string();
-}
 
 // "«Оля» (01:00), «Ян» (01:05)"
 std::string NamedResults(const ChampionList& results) {
@@ -221,7 +214,7 @@ std::string Champions::SaveBeforeEnd() {
   } catch (const ChampionsError& e) {
     const bool one = lost.size() == 1;
     return (one ? "Результат " : "Результаты ") + NamedResults(lost) +
-           " не удалось записать в файл " + FullPath(store_->File()) +
+           " не удалось записать в файл " + store_text::FullPath(store_->File()) +
            (one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ") +
            e.what();
   }

@@ -215,6 +215,21 @@ TEST_F(Table, BeforeTheEndUnsavedResultsAreTriedOnceMoreAndNamedWithTheFileWhenL
   }
 }
 
+// The results lost at the end name the file as every message of the store does: whole, from the
+// root, without "." or ".." in it.
+TEST(SaveBeforeEnd, NamesTheFileByTheStoresFullPath) {
+  auto made = std::make_unique<FakeStore>("./games/../toppop.res");
+  FakeStore& store = *made;
+  Champions table(std::move(made));
+  table.PendingResult() = "01:00";
+  table.SetNewChampionName("Оля");
+  store.refuseUpdates = 2;
+  EXPECT_THROW(table.RecordChampion(), ChampionsError);
+  const std::string said = table.SaveBeforeEnd();
+  const std::string full = (std::filesystem::current_path() / "toppop.res").string();
+  EXPECT_NE(said.find(" в файл " + full + ", "), std::string::npos) << said;
+}
+
 TEST_F(Table, ACallOnTheStoreWhileAnotherRunsIsRefused) {
   store().stored = Entries(1);
   bool reentered = false;

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <map>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +18,7 @@
 #include "champions/error.h"
 #include "champions/format.h"
 #include "champions/storage.h"
+#include "champions/store/messages.h"
 #include "clock/time_of_day.h"
 #include "flows/flows.h"
 #include "flows/front_end.h"
@@ -86,16 +87,17 @@ namespace {
 
 constexpr const char* kStoredName = "toppop.res";
 
-// The messages keep the desktop's form: what failed, the file, why, and what became of it.
-std::string Failure(const char* step, const char* cause, const char* outcome = "",
+// The messages are the desktop's (what failed, the file, why, and what became of it); the
+// stored file is known by its name alone.
+std::string Failure(std::string_view step, std::string_view cause, std::string_view outcome = "",
                     std::string_view file = kStoredName) {
-  return std::string("Не удалось ") + step + " файл рекордов «" + std::string(file) +
-         "»: " + cause + "." + outcome;
+  return store_text::Failure(step, file, cause, outcome);
 }
 
 constexpr const char* kRefused = "браузер не даёт этой странице хранить данные";
 constexpr const char* kFull = "хранилище браузера переполнено";
-constexpr const char* kStoredKept = " Прежний файл рекордов не изменён.";
+// A file brought in that could not be read leaves the stored one as it was.
+constexpr const char* kStoredUnchanged = " Сохранённый файл рекордов не изменён.";
 
 std::string& Stored() {
   static std::string bytes;
@@ -116,7 +118,7 @@ class PageStorage : public ChampionsStorage {
 
   ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) override {
     if (PageReadStored() != 0) {
-      throw ChampionsError(Failure("прочитать", kRefused, " В файл ничего не записано."));
+      throw ChampionsError(Failure("прочитать", kRefused, store_text::kNothingWritten));
     }
     ChampionList entries = change(ParseChampions(Stored()));
     Write(FormatChampions(entries));
@@ -129,9 +131,9 @@ class PageStorage : public ChampionsStorage {
       case 0:
         return;
       case 2:
-        throw ChampionsError(Failure("сохранить", kFull, kStoredKept));
+        throw ChampionsError(Failure("сохранить", kFull, store_text::kOldFileKept));
       default:
-        throw ChampionsError(Failure("сохранить", kRefused, kStoredKept));
+        throw ChampionsError(Failure("сохранить", kRefused, store_text::kOldFileKept));
     }
   }
 
@@ -395,7 +397,7 @@ EMSCRIPTEN_KEEPALIVE int ImportEnd() {
   fifteen::importing.reset();
   if (!fifteen::IsChampionsFile(entries)) {
     PageError(fifteen::Failure("прочитать", "в нём нет таблицы чемпионов игры",
-                               " Сохранённый файл рекордов не изменён.", fifteen::importName)
+                               fifteen::kStoredUnchanged, fifteen::importName)
                   .c_str());
     return -1;
   }
@@ -407,7 +409,7 @@ EMSCRIPTEN_KEEPALIVE int ImportEnd() {
 // A file brought in could not be read: `step` and `cause` as the desktop's reader says them.
 EMSCRIPTEN_KEEPALIVE void ImportFailed(const char* name, const char* step, const char* cause) {
   fifteen::importing.reset();
-  PageError(fifteen::Failure(step, cause, " Сохранённый файл рекордов не изменён.", name).c_str());
+  PageError(fifteen::Failure(step, cause, fifteen::kStoredUnchanged, name).c_str());
 }
 
 EMSCRIPTEN_KEEPALIVE int HandedLength() {

@@ -115,8 +115,13 @@ std::string FullPath(const std::filesystem::path& path) {
 
 std::string Failure(Step step, const std::filesystem::path& file, const std::string& cause,
                     const char* outcome) {
-  return std::string("Не удалось ") + StepText(step) + " файл рекордов «" + FullPath(file) +
-         "»: " + cause + "." + outcome;
+  return Failure(StepText(step), FullPath(file), cause, outcome);
+}
+
+std::string Failure(std::string_view step, std::string_view shown, std::string_view cause,
+                    std::string_view outcome) {
+  return "Не удалось " + std::string(step) + " файл рекордов «" + std::string(shown) +
+         "»: " + std::string(cause) + "." + std::string(outcome);
 }
 
 std::string CannotCreateIn(const std::filesystem::path& dir, int err) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fifteen::store_text {
 
@@ -38,6 +39,10 @@ std::string FullPath(const std::filesystem::path& path);
 // "Не удалось <step> файл рекордов «<file>»: <cause>." and the outcome after it.
 std::string Failure(Step step, const std::filesystem::path& file, const std::string& cause,
                     const char* outcome = "");
+// The same for a file the player knows by `shown` alone, not by a path (a browser's stored
+// file, a file brought into the page), `step` as it follows "Не удалось ".
+std::string Failure(std::string_view step, std::string_view shown, std::string_view cause,
+                    std::string_view outcome = "");
 
 // Causes of the store's own, each without the closing full stop.
 std::string CannotCreateIn(const std::filesystem::path& dir, int err);
