@@ -11,8 +11,12 @@ home=${3-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 mkdir -p "$out/help"
-for f in index.html style.css fonts.css game.js clock.js storage.js manifest.webmanifest; do
+for f in index.html style.css fonts.css manifest.webmanifest; do
   cp "$here/web/$f" "$out/$f"
+done
+# Every script of the page, each module of game.js with it; the offline worker is made below.
+for f in "$here"/web/*.js; do
+  [ "$(basename "$f")" = sw.js ] || cp "$f" "$out/"
 done
 cp "$here/data/icons/fifteen.svg" "$here/data/icons/fifteen-256.png" "$out/"
 # The installed app's icons, renders of data/icons/fifteen.svg (made with chromium --headless

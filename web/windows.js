@@ -1,0 +1,330 @@
+// The page's windows as a desktop shows them: placed, moved by their title bars, raised and
+// activated, Tab kept inside the active one; the message box; captions narrowed to fit their
+// labels. Every handler runs guarded.
+export const $ = (id) => document.getElementById(id);
+
+// Every handler runs guarded: a fault is said in the page, never left uncaught.
+export function report(error) {
+  const text = error && error.message ? error.message : String(error);
+  showMessage("Ошибка", text);
+}
+export function guard(fn) {
+  return function guarded(...args) {
+    try {
+      const result = fn.apply(this, args);
+      if (result && typeof result.catch === "function") {
+        result.catch(report);
+      }
+      return result;
+    } catch (error) {
+      report(error);
+      return undefined;
+    }
+  };
+}
+export function on(target, type, fn, options) {
+  target.addEventListener(type, guard(fn), options);
+}
+
+export const forms = ["Form1", "Form2", "Form3", "Form4", "Form5", "Form6"].map($);
+export const windows = [...forms, $("MessageBox")];
+const placed = new Set();
+const lastFocus = new Map();
+export let active = null;
+let topZ = 1;
+let ended = false;
+
+// What the game does when a window opens or becomes the active one (game.js sets them).
+export const hooks = {
+  opened() {},
+  activated() {},
+};
+
+export const isOpen = (w) => !w.hidden;
+
+// A window is placed the first time it opens: centred on the desktop, as it was created, or
+// where its design puts it.
+function place(w) {
+  if (placed.has(w)) {
+    return;
+  }
+  placed.add(w);
+  if (w.id === "Form3") {
+    moveTo(w, 273, 190);
+    return;
+  }
+  const desk = $("Desktop");
+  moveTo(w, (desk.clientWidth - w.offsetWidth) / 2, (desk.clientHeight - w.offsetHeight) / 2);
+}
+function moveTo(w, left, top) {
+  const desk = $("Desktop");
+  // The title bar stays within reach.
+  const x = Math.min(Math.max(left, 40 - w.offsetWidth), desk.clientWidth - 40);
+  const y = Math.min(Math.max(top, 0), Math.max(0, desk.clientHeight - 24));
+  w.style.left = `${Math.round(x)}px`;
+  w.style.top = `${Math.round(y)}px`;
+}
+
+// A smaller browser window keeps every title bar within reach.
+on(window, "resize", () => {
+  for (const w of windows) {
+    if (placed.has(w) && isOpen(w)) {
+      moveTo(w, w.offsetLeft, w.offsetTop);
+    }
+  }
+});
+
+// The controls that take the focus, in the window's tab order.
+function tabOrder(w) {
+  const visible = (el) => el && !el.disabled && el.offsetParent !== null;
+  const checkedRadio = (a, b) => ($(a).checked ? $(a) : $(b));
+  let order;
+  switch (w.id) {
+    case "Form1":
+      order = Array.from({length: 16}, (_, i) => $(`Button${i + 1}`));
+      break;
+    case "Form2":
+      order = [$("Form2_StringGrid1"), $("Form2_Button1"), $("Form2_Button2")];
+      break;
+    case "Form3":
+      order = [$("Form3_Button1"), $("Form3_Button2")];
+      break;
+    case "Form4":
+      order = [checkedRadio("Form4_RadioButton1", "Form4_RadioButton2"), $("Form4_Button1"),
+        $("Form4_ComboBox1")];
+      break;
+    case "Form5":
+      order = [$("Form5_Button1"), checkedRadio("Form5_RadioButton1", "Form5_RadioButton2")];
+      break;
+    case "Form6":
+      order = [$("Form6_Edit1"), $("Form6_Button1")];
+      break;
+    default:
+      order = [$("MessageBox_Button")];
+  }
+  return order.filter(visible);
+}
+
+// A window opened again gives the focus back to the control that had it when it was hidden,
+// as the desktop's windows do: the focus named by data-focus is only the first opening's (so
+// after a click on "Нет, не удалять!", Enter in the reopened question answers no again).
+export function focusIn(w) {
+  const order = tabOrder(w);
+  const remembered = lastFocus.get(w) || $(w.dataset.focus);
+  const target = order.includes(remembered) ? remembered : order[0];
+  if (target) {
+    target.focus({preventScroll: true});
+  } else {
+    w.tabIndex = -1;
+    w.focus({preventScroll: true});
+  }
+}
+
+// The window comes in front and becomes the active one.
+export function activate(w, focus = true) {
+  if (!isOpen(w)) {
+    return;
+  }
+  w.style.zIndex = String(++topZ);
+  const wasActive = active === w;
+  if (!wasActive) {
+    if (active) {
+      active.classList.remove("active");
+    }
+    active = w;
+    w.classList.add("active");
+    hooks.activated(w);
+  }
+  if (focus && !w.contains(document.activeElement)) {
+    focusIn(w);
+  }
+}
+function activateTopmost() {
+  const open = windows.filter(isOpen);
+  open.sort((a, b) => Number(b.style.zIndex || 0) - Number(a.style.zIndex || 0));
+  if (active && !isOpen(active)) {
+    active.classList.remove("active");
+    active = null;
+  }
+  if (open.length > 0) {
+    activate(open[0]);
+  }
+}
+
+// As the game's own buttons open a window: shown if hidden, and brought forward either way.
+export function bringForward(w) {
+  if (ended) {
+    return;
+  }
+  const opening = !isOpen(w);
+  w.hidden = false;
+  place(w);
+  if (opening) {
+    hooks.opened(w);
+  }
+  fitWindow(w);
+  activate(w);
+}
+// As the logic opens a window: a hidden one appears in front, active; an open one is left.
+export function openIfHidden(w) {
+  if (!isOpen(w)) {
+    bringForward(w);
+  }
+}
+export function hide(w) {
+  if (!isOpen(w)) {
+    return;
+  }
+  w.hidden = true;
+  if (active === w) {
+    activateTopmost();
+  }
+}
+
+for (const w of windows) {
+  on(w, "focusin", (event) => {
+    lastFocus.set(w, event.target);
+    activate(w, false);
+  });
+  on(w, "pointerdown", () => activate(w));
+  // Tab and Shift+Tab go round the active window's controls.
+  on(w, "keydown", (event) => {
+    if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) {
+      return;
+    }
+    if (w.contains(document.activeElement) && document.activeElement.closest(".menubar")) {
+      return;
+    }
+    event.preventDefault();
+    const order = tabOrder(w);
+    if (order.length === 0) {
+      return;
+    }
+    const at = order.indexOf(document.activeElement);
+    const step = event.shiftKey ? -1 : 1;
+    const next = at < 0 ? (event.shiftKey ? order.length - 1 : 0)
+                        : (at + step + order.length) % order.length;
+    order[next].focus();
+  });
+  // Moved by the title bar.
+  const bar = w.querySelector(".title");
+  on(bar, "pointerdown", (event) => {
+    if (event.button !== 0 || event.target.closest("button")) {
+      return;
+    }
+    event.preventDefault();
+    const startX = event.clientX - w.offsetLeft;
+    const startY = event.clientY - w.offsetTop;
+    bar.setPointerCapture(event.pointerId);
+    const move = guard((e) => moveTo(w, e.clientX - startX, e.clientY - startY));
+    const stop = () => {
+      bar.removeEventListener("pointermove", move);
+      bar.removeEventListener("pointerup", stop);
+      bar.removeEventListener("pointercancel", stop);
+    };
+    bar.addEventListener("pointermove", move);
+    bar.addEventListener("pointerup", stop);
+    bar.addEventListener("pointercancel", stop);
+  });
+}
+// Tab with no window's control focused goes to the active window. F6 goes from the windows
+// to the file bar below them and back, since Tab stays within a window, as on the desktop.
+on(document, "keydown", (event) => {
+  const inBar = Boolean(event.target.closest && event.target.closest(".filebar"));
+  if (event.key === "F6") {
+    event.preventDefault();
+    if (inBar || !active) {
+      if (active) {
+        focusIn(active);
+      }
+    } else {
+      $("SaveFile").focus();
+    }
+    return;
+  }
+  if (event.key === "Tab" && !inBar && !event.target.closest?.(".window") && active) {
+    event.preventDefault();
+    focusIn(active);
+  }
+});
+
+export function showMessage(title, text) {
+  const box = $("MessageBox");
+  box.setAttribute("aria-label", title);
+  box.querySelector(".caption").textContent = title;
+  $("MessageBox_Text").textContent = text;
+  box.hidden = false;
+  placed.delete(box);
+  place(box);
+  activate(box);
+  $("MessageBox_Button").focus();
+}
+on($("MessageBox_Button"), "click", () => hide($("MessageBox")));
+
+// The game ends: every window goes, and none opens again.
+export function endAll() {
+  ended = true;
+  for (const w of windows) {
+    w.hidden = true;
+  }
+  active = null;
+}
+
+// A caption wider than its fixed label is narrowed to fit, its height kept.
+function condenseToFit(label) {
+  const text = label.firstElementChild;
+  text.style.transform = "";
+  text.style.marginLeft = "";
+  const room = label.clientWidth;
+  const width = text.getBoundingClientRect().width;
+  if (width > room && width > 0) {
+    text.style.transform = `scaleX(${room / width})`;
+    text.style.marginLeft = `${(room - width) / 2}px`;
+  }
+}
+// The champions grid is narrowed as a whole until each heading fits its column.
+function condenseGrid() {
+  const grid = $("Form2_StringGrid1");
+  grid.style.removeProperty("--stretch");
+  let stretch = 1;
+  for (let column = 0; column < 3; ++column) {
+    const cell = $(`Form2_Cell_0_${column}`);
+    const style = getComputedStyle(cell);
+    const room = cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const width = cell.firstElementChild.getBoundingClientRect().width;
+    if (width > room && width > 0) {
+      stretch = Math.min(stretch, room / width);
+    }
+  }
+  if (stretch < 1) {
+    grid.style.setProperty("--stretch", String(stretch));
+  }
+}
+const fitted = new Set();
+function fitWindow(w) {
+  if (fitted.has(w)) {
+    return;
+  }
+  fitted.add(w);
+  w.querySelectorAll(".fit").forEach(condenseToFit);
+  if (w.id === "Form2") {
+    condenseGrid();
+  }
+}
+// A face that arrives after its window first opened has it measured again.
+function refit() {
+  for (const w of Array.from(fitted)) {
+    fitted.delete(w);
+    if (isOpen(w)) {
+      fitWindow(w);
+    }
+  }
+}
+if (document.fonts) {
+  document.fonts.addEventListener("loadingdone", guard(refit));
+  // The small windows' faces are asked for at once, so they are there when a window opens.
+  for (const face of ['bold 16px "Fifteen Round"', '13px "Fifteen Round"',
+    'bold 13px "Fifteen Round"']) {
+    document.fonts.load(face).then(guard(refit), () => {});
+  }
+}
