@@ -9,3 +9,4 @@ import './files.test.js';
 import './offline.test.js';
 import './fonts.test.js';
 import './windows.test.js';
+import './input.test.js';
