@@ -8,7 +8,6 @@
 
 #include "champions/cp1251.h"
 #include "champions/storage.h"
-#include "champions/store/messages.h"
 
 namespace fifteen {
 
@@ -214,7 +213,7 @@ std::string Champions::SaveBeforeEnd() {
   } catch (const ChampionsError& e) {
     const bool one = lost.size() == 1;
     return (one ? "Результат " : "Результаты ") + NamedResults(lost) +
-           " не удалось записать в файл " + store_text::FullPath(store_->File()) +
+           " не удалось записать в файл " + store_->ShownName() +
            (one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ") +
            e.what();
   }

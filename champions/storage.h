@@ -7,6 +7,7 @@
 #include <string>
 
 #include "champions/format.h"
+#include "champions/store/messages.h"
 
 namespace fifteen {
 
@@ -16,6 +17,8 @@ class ChampionsStorage {
 
   // The file's name as the player's messages give it.
   virtual const std::filesystem::path& File() const = 0;
+  // The file as a message of the table names it: its full path, unless the store has no paths.
+  virtual std::string ShownName() const { return store_text::FullPath(File()); }
 
   // Reads the table by the file's rules. Throws ChampionsError; `entries` then holds the whole
   // pairs read before the failure.

@@ -63,6 +63,32 @@ void Flows::Timer2Timer() {
   TellNotice(FormId::Form1);
 }
 
+void Flows::N3Click() {
+  game_.StopClock();
+  // The file is written whenever the table changes; only a result whose save failed is left.
+  front_.RunStoreCall(StoreCall::Change, [this] {
+    const std::string lost = table_.SaveBeforeEnd();
+    if (!lost.empty()) {
+      front_.ShowMessage({MessageBox::Kind::Error, kErrorTitle, lost, FormId::Form1});
+    }
+    front_.EndApplication();
+  });
+}
+
+void Flows::StoreChanged() {
+  front_.RunStoreCall(StoreCall::Read, [this] {
+    try {
+      table_.LoadChampions();
+    } catch (const std::exception& error) {
+      TellError(error, FormId::Form1);
+    }
+    TellNotice(FormId::Form1);
+    if (front_.FormOpen(FormId::Form2)) {
+      Form2FormActivate();
+    }
+  });
+}
+
 void Flows::N10Click() {
   front_.SetFormVisible(FormId::Form2, true);
 }

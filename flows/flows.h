@@ -53,6 +53,13 @@ class Flows {
   void ChooseHelpFile(std::string_view file) { helpFile_ = file; }
   // Chooses a help file as an item does, and opens its contents.
   void OpenHelpFile(std::string_view file);
+  // "Выход" and the main window's close box: the clock stops and the game ends, nothing asked.
+  // Results whose save failed are tried once more, once no call on the file is under way, and
+  // named with the file when they are lost after all.
+  void N3Click();
+  // Another copy of the game changed the champions file (where the front end hears of it): the
+  // table is read again, and an open champions window shows it.
+  void StoreChanged();
   // The click on the hidden Button17 that a qualifying result performs: the main window gives
   // way to the name entry.
   void Button17Click();

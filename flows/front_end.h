@@ -69,6 +69,10 @@ class FrontEnd : public GameWindow {
   // at once when none is, or else as soon as it has ended, never inside another call. A front
   // end may run a Change inside a lock of its own, and a FirstRead begun ahead.
   virtual void RunStoreCall(StoreCall kind, std::function<void()> call) = 0;
+
+  // The game ends: the front end closes its windows and ends as its platform ends a program. A
+  // box shown just before stays until the player has read it.
+  virtual void EndApplication() = 0;
 };
 
 }  // namespace fifteen

@@ -387,7 +387,7 @@ void TForm1::N10Click() {
 }
 
 void TForm1::N3Click() {
-  EndApplication();
+  flows_.N3Click();
 }
 
 void TForm1::N8Click() {
@@ -421,27 +421,12 @@ void TForm1::Timer2Timer() {
 void TForm1::closeEvent(QCloseEvent* event) {
   // While a call on the champions file waits, the window stays until the end comes after it.
   const bool waiting = champions_.Busy();
-  EndApplication();
+  flows_.N3Click();
   if (waiting) {
     event->ignore();
   } else {
     event->accept();
   }
-}
-
-void TForm1::EndApplication() {
-  game_.StopClock();
-  if (champions_.Busy()) {
-    // A close from the desktop while a call on the file waits: the end comes after it.
-    WhenTableFree(this, champions_, [this] { EndApplication(); });
-    return;
-  }
-  // The file is written whenever the table changes; only a result whose save failed is left.
-  const std::string lost = champions_.SaveBeforeEnd();
-  if (!lost.empty()) {
-    ShowFileError(this, std::runtime_error(lost));
-  }
-  QCoreApplication::exit(0);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -175,9 +175,6 @@ class TForm1 : public QMainWindow, public GameWindow {
   QWidget* Control(ControlId control);
   void ShowHelpMessage(const QString& text);
   void ShowHelpPage(HelpPage page);
-  // Once the champions file is free: results that could not be saved are tried once more (and
-  // named when they are lost after all), then the application ends.
-  void EndApplication();
 
   FormFinder& forms_;
   std::array<QPushButton*, kCells> tiles_{};

@@ -44,6 +44,10 @@ void QtFrontEnd::SetFormVisible(FormId form, bool visible) {
   }
 }
 
+void QtFrontEnd::EndApplication() {
+  QCoreApplication::exit(0);
+}
+
 void QtFrontEnd::OpenHelp(std::string_view file, int topic) {
   if (help_) {
     help_(file, topic);

@@ -56,6 +56,8 @@ class QtFrontEnd final : public FrontEnd {
   void ShowMessage(const MessageBox& box) override;
   void OpenHelp(std::string_view file, int topic) override;
   void RunStoreCall(StoreCall kind, std::function<void()> call) override;
+  // The message loop ends.
+  void EndApplication() override;
 
  private:
   QWidget* Control(ControlId control);

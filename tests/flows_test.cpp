@@ -167,6 +167,51 @@ TEST_F(WindowFlows, TheConfirmedNameIsRecordedAfterTheMainWindowIsBackAndItsOutc
   }
 }
 
+TEST_F(WindowFlows, TheEndWaitsForTheFileTriesAFailedSaveOnceMoreAndNamesWhatIsLost) {
+  struct Case {
+    const char* name;
+    bool lost;
+  };
+  for (const Case& c : {Case{"nothing pending", false}, Case{"a result lost", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.lost) {
+      table.PendingResult() = "01:00";
+      table.SetNewChampionName("Оля");
+      store.refuseUpdates = 1;
+      EXPECT_THROW(table.RecordChampion(), ChampionsError);
+      store.refuseUpdates = 1;
+    }
+    flows.Form4Button1Click(true, 0);
+    front.log.clear();
+    front.holdStoreCalls = true;  // a call on the file is under way
+    flows.N3Click();
+    EXPECT_FALSE(game.State().Clock.Timer2.Enabled) << "the clock stops at once";
+    EXPECT_EQ(front.log, Log{"store call: change"}) << "the end waits for the file";
+    front.RunHeldStoreCalls();
+    ASSERT_EQ(front.log.size(), c.lost ? 3u : 2u);
+    if (c.lost) {
+      EXPECT_EQ(front.log[1].rfind("box Ошибка over Form1: Результат «Оля» (01:00) не удалось "
+                                   "записать в файл /home/player/toppop.res",
+                                   0),
+                0u)
+          << front.log[1];
+    }
+    EXPECT_EQ(front.log.back(), "end");
+  }
+}
+
+TEST_F(WindowFlows, AFileChangedByAnotherGameIsReadAgainAndShownInAnOpenChampionsWindow) {
+  flows.FormCreate();
+  store.stored = testing::Entries(1);
+  front.main.forms[FormId::Form2] = true;
+  flows.StoreChanged();
+  EXPECT_EQ(front.grid[1][1], "P1");
+  store.before = [] { throw ChampionsError("Не удалось открыть файл рекордов."); };
+  flows.StoreChanged();
+  ASSERT_EQ(front.boxes.size(), 1u);
+  EXPECT_EQ(front.boxes[0].text, "Не удалось открыть файл рекордов.");
+}
+
 TEST_F(WindowFlows, TheNameEntryButtonFollowsTheField) {
   flows.Form6Edit1Change(" ");
   flows.Form6Edit1Change("");

@@ -68,6 +68,7 @@ EM_JS(void, PageHelp, (const char* file, int topic), {
 });
 // The page runs store call `call` (RunStoreCall) inside its lock.
 EM_JS(void, PageStoreCall, (int call), { Module.page.storeCall(call); });
+EM_JS(void, PageEnd, (), { Module.page.end(); });
 // The stored file's bytes into Stored(); 0 read, 1 refused.
 EM_JS(int, PageReadStored, (), {
   var bytes = Module.page.readStored();
@@ -108,6 +109,8 @@ std::string& Stored() {
 class PageStorage : public ChampionsStorage {
  public:
   const std::filesystem::path& File() const override { return file_; }
+  // A browser keeps no folders: the file is known by its name.
+  std::string ShownName() const override { return kStoredName; }
 
   void Load(ChampionList& entries) override {
     if (PageReadStored() != 0) {
@@ -198,6 +201,7 @@ class PageFrontEnd : public FrontEnd {
     calls_[id] = std::move(call);
     PageStoreCall(id);
   }
+  void EndApplication() override { PageEnd(); }
   // The page has taken the lock for call `id`.
   void RunCall(int id) {
     const auto it = calls_.find(id);
@@ -361,8 +365,9 @@ EMSCRIPTEN_KEEPALIVE void Form6Button1Click(const char* utf8) {
 EMSCRIPTEN_KEEPALIVE void RunStoreCall(int id) {
   fifteen::Reported([id] { g->window.RunCall(id); });
 }
-EMSCRIPTEN_KEEPALIVE void StopClock() {
-  g->game.StopClock();
+// "Выход" and the main window's close box.
+EMSCRIPTEN_KEEPALIVE void N3Click() {
+  g->flows.N3Click();
 }
 EMSCRIPTEN_KEEPALIVE void Timer2Timer() {
   g->flows.Timer2Timer();
@@ -372,8 +377,8 @@ EMSCRIPTEN_KEEPALIVE int TimerEnabled() {
 }
 
 // The stored file changed in another tab: the table is read again.
-EMSCRIPTEN_KEEPALIVE int LoadChampions() {
-  return fifteen::Reported([] { g->champions.LoadChampions(); });
+EMSCRIPTEN_KEEPALIVE void StoreChanged() {
+  g->flows.StoreChanged();
 }
 
 // A file brought in is read in pieces by the file's own rules; 0 once it has ended (the rest need

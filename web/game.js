@@ -155,6 +155,15 @@ const page = {
     // A page has no topics: the help file's page is the nearest thing.
     window.open(helpPages[file], "_blank", "noopener");
   },
+  // The game has ended: the windows go; a box just shown stays to be read.
+  end() {
+    closeMenus();
+    endAll();
+    // A browser lets a page close only a window it opened itself (or an installed app's).
+    if (window.opener || window.matchMedia("(display-mode: standalone)").matches) {
+      window.close();
+    }
+  },
   storeCall(call) {
     ChampionsFile.transaction(() => M._RunStoreCall(call)).catch(report);
   },
@@ -184,19 +193,6 @@ const helpPages = {
   "help_4.hlp": "help/whats_new.html",
 };
 
-const Form1 = {
-  // "Выход" and the close box: the clock stops and the game ends, nothing asked.
-  EndApplication() {
-    withGame((m) => m._StopClock());
-    closeMenus();
-    endAll();
-    // A browser lets a page close only a window it opened itself (or an installed app's).
-    if (window.opener || window.matchMedia("(display-mode: standalone)").matches) {
-      window.close();
-    }
-  },
-};
-
 tiles.forEach((button, i) => {
   on(button, "click", () => withGame((m) => m._ButtonClick(i + 1)));
 });
@@ -208,12 +204,13 @@ on($("Button1"), "keydown", (event) => {
   }
 });
 on($("Button17"), "click", () => withGame((m) => m._Button17Click()));
-on($("Form1_Close"), "click", () => Form1.EndApplication());
+// "Выход" and the close box.
+on($("Form1_Close"), "click", () => withGame((m) => m._N3Click()));
 
 setUpMenus({
   N2: () => withGame((m) => m._N2Click()),
   N10: () => withGame((m) => m._N10Click()),
-  N3: () => Form1.EndApplication(),
+  N3: () => withGame((m) => m._N3Click()),
   N8: () => withGame((m) => m._N8Click()),
   N6: () => withGame((m) => m._N6Click()),
   N5: () => withGame((m) => m._N5Click()),
@@ -373,8 +370,7 @@ on(document, "drop", (event) => {
 });
 ChampionsFile.watch(guard(() => {
   if (M) {
-    M._LoadChampions();
-    refreshChampions();
+    M._StoreChanged();
   }
 }));
 

@@ -261,13 +261,17 @@ export function showMessage(title, text) {
 }
 on($("MessageBox_Button"), "click", () => hide($("MessageBox")));
 
-// The game ends: every window goes, and none opens again.
+// The game ends: every window goes, and none opens again; a message box just shown stays to
+// be read.
 export function endAll() {
   ended = true;
-  for (const w of windows) {
+  for (const w of forms) {
     w.hidden = true;
   }
   active = null;
+  if (isOpen($("MessageBox"))) {
+    activate($("MessageBox"));
+  }
 }
 
 // A caption wider than its fixed label is narrowed to fit, its height kept.

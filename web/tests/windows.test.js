@@ -113,4 +113,27 @@ describe('the windows as on the desktop', () => {
     assert.equal(await page.isVisible('#Form6'), false);
     console.check();
   });
+
+  test('"Выход" with a result the full storage could not keep names it before the windows go', async (t) => {
+    const { context } = await launch(t);
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.addInitScript(() => {
+      Storage.prototype.setItem = function setItem() {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    const { console } = await open(context, site.url);
+    await timedGame(page);
+    await solveByMouse(page);
+    await waitShown(page, '#Form6');
+    await page.fill('#Form6_Edit1', 'Оля');
+    await page.click('#Form6_Button1');
+    assert.match((await message(page)).text, /хранилище браузера переполнено/, 'the record failed');
+    await menu(page, 'N1', 'N3');
+    await waitShown(page, '#Form1', false);
+    const told = await message(page);
+    assert.equal(told.title, 'Ошибка');
+    assert.match(told.text, /^Результат «Оля» \(\d\d:\d\d\) не удалось записать в файл toppop\.res, и с закрытием игры он пропадёт\. /);
+    console.check();
+  });
 });
