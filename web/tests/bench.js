@@ -1,25 +1,47 @@
-// The web edition's benchmark, in headless chromium, side by side in one run:
-// - the first paint of the board against a floor page (one line of text in the game's own font,
-//   served the same way), each round a fresh browser context with empty caches;
-// - everything the page loads (the service worker's fetches included), compressed as a static
-//   server would send it: the text files with gzip -9 and with brotli, fonts and pictures as they
-//   are, since they are compressed already;
-// - a click on a tile to the next frame that shows the board changed.
-// A goal missed is said beside its figure; the figures are the result, for BENCHMARKS.md.
-//   node web/tests/bench.js [ROUNDS] [CLICKS]
+// The web edition's benchmark, in headless chromium, round by round against two others in one
+// run, so that the machine's load falls on all of them alike:
+// - the peer: the fifteen of Simon Tatham's puzzle collection, built for the web from Debian's
+//   source package with the same emscripten (bench/peer_web.sh; left out, with the reason, where
+//   it cannot be built);
+// - the floor: the lightest page that shows one line in the game's own face, preloaded as the
+//   game preloads it.
+// Every page is served as a static host with compression serves it: gzip -9 for what is not
+// compressed already, an ETag, and `no-cache`, so a reload revalidates with 304s.
+// The signals come from a probe that runs before the page's own scripts and reports by console
+// messages; nothing else runs in the page while it loads:
+// - board drawn: the end of the frame that shows the board (ours: the fifteen tiles with their
+//   numbers in their face; the peer: its first drawing on its canvas);
+// - playable: the end of the first frame after the game's code has started (the WebAssembly
+//   instance made and the page's start-up that waits for it run) with the board on screen.
+// A first visit lets the worker precache (it is what a player's first visit does); then the
+// warm reload through it. Bytes are what the server sent, before play and in all; CPU is of all
+// of chromium's processes, memory the page renderer's private memory. Click to frame: the
+// pointer going down on a tile that moves, to the end of the frame that shows the move.
+//   node web/tests/bench.js [ROUNDS] [CLICKS]      (FIFTEEN_PEER_WEB: the peer's folder)
 import { chromium } from 'playwright-core';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
 import fsp from 'node:fs/promises';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { chromiumPath, launchArgs, newGame, serve, siteRoot, tileCenters, asRoot } from './harness.js';
+import { asRoot, chromiumPath, launchArgs, newGame, siteRoot, tileCenters } from './harness.js';
 
-const rounds = Number(process.argv[2] ?? 15);
-const clicks = Number(process.argv[3] ?? 300);
+const rounds = Number(process.argv[2] ?? 20);
+const clicks = Number(process.argv[3] ?? 600);
+const peerRoot = process.env.FIFTEEN_PEER_WEB ? path.resolve(process.env.FIFTEEN_PEER_WEB) : null;
 
-const GOAL_PAINT = 1.5;
-const GOAL_BYTES = 250 * 1024;
-const GOAL_FRAME = 16;
+// The goals, as ratios in one run (ours ÷ the peer, or ÷ the floor) and sizes.
+const GOALS = {
+  playable: 0.9,
+  reload: 1.0,
+  bytesBeforePlay: 1.0,
+  firstVisitBytes: 110 * 1024,
+  cpu: 1.1,
+  memory: 1.1,
+  floorPlayable: 1.5,
+};
 
 function quantile(values, q) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -29,212 +51,499 @@ function quantile(values, q) {
   return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - lo);
 }
 const median = (values) => quantile(values, 0.5);
+const spread = (values, unit) =>
+  `${unit(median(values))} (p10 ${unit(quantile(values, 0.1))}, p90 ${unit(quantile(values, 0.9))})`;
 const ms = (value) => `${value.toFixed(1)} ms`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
+const judge = (value, goal) => `${value.toFixed(2)} (goal <= ${goal}: ${value <= goal ? 'met' : 'MISSED'})`;
 
-// The floor: the lightest page that still waits for the same font file before its text shows.
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.woff2': 'font/woff2',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
+};
+const packed = new Set(['.woff2', '.png']);
+
+// A static host as a project page has it: each file compressed once, revalidated by its ETag.
+// Every response is noted with the time it was sent and the bytes it took on the wire.
+async function serve(root) {
+  const files = new Map();
+  const sent = [];
+  const server = http.createServer(async (req, res) => {
+    let rel = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.join(root, path.normalize(rel));
+    if (!file.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    let entry = files.get(file);
+    if (!entry) {
+      try {
+        const body = await fsp.readFile(file);
+        const ext = path.extname(file);
+        const gzip = packed.has(ext) ? null : zlib.gzipSync(body, { level: 9 });
+        const etag = `"${crypto.createHash('sha1').update(body).digest('hex').slice(0, 16)}"`;
+        entry = { body, gzip, etag, type: types[ext] ?? 'application/octet-stream' };
+        files.set(file, entry);
+      } catch {
+        res.writeHead(404).end();
+        sent.push({ path: rel, status: 404, bytes: 0, at: Date.now() });
+        return;
+      }
+    }
+    const headers = { ETag: entry.etag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+    if (req.headers['if-none-match'] === entry.etag) {
+      res.writeHead(304, headers).end();
+      sent.push({ path: rel, status: 304, bytes: 0, at: Date.now() });
+      return;
+    }
+    const gzip = entry.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '');
+    const body = gzip ? entry.gzip : entry.body;
+    res.writeHead(200, {
+      ...headers,
+      'Content-Type': entry.type,
+      'Content-Length': body.length,
+      ...(gzip ? { 'Content-Encoding': 'gzip' } : {}),
+    });
+    res.end(body);
+    sent.push({ path: rel, status: 200, bytes: body.length, at: Date.now() });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    sent,
+    async stop() {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// The floor: one line in the game's tile face, the face preloaded as the game's page does.
 async function floorSite() {
   const dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-floor-'));
   await fsp.cp(path.join(siteRoot, 'fonts'), path.join(dir, 'fonts'), { recursive: true });
   await fsp.copyFile(path.join(siteRoot, 'fonts.css'), path.join(dir, 'fonts.css'));
+  const preload = fs
+    .readFileSync(path.join(siteRoot, 'index.html'), 'utf8')
+    .match(/<link rel="preload" href="fonts\/fifteen-sans-bold\.woff2"[^>]*>/);
   await fsp.writeFile(
     path.join(dir, 'index.html'),
     '<!DOCTYPE html><html lang="ru"><head><meta charset="utf-8"><title>Пятнадцать</title>' +
+      (preload ? preload[0] : '') +
       '<link rel="stylesheet" href="fonts.css"></head>' +
       '<body><p id="Line" style="font: bold 13px \'Fifteen Sans\'">Игра  &lt;&lt; Пятнадцать &gt;&gt;</p></body></html>',
   );
   return dir;
 }
 
-// Runs in the page before anything else: notes the time of the first frame after the one in
-// which the target is on screen with its fonts ready (the frame that shows it has then been
-// drawn). The board counts once all fifteen tiles show their numbers in the game's face.
-const firstPaintProbe = (target) => {
-  const onScreen = () => {
-    if (target === 'board') {
-      for (let i = 1; i <= 15; i++) {
-        const tile = document.getElementById(`Button${i}`);
-        if (!tile || !tile.checkVisibility() || tile.textContent.trim() === '') return false;
+// Runs in the page before its own scripts. Reports `bench:<name>:<epoch ms>` on the console.
+const probe = (kind) => {
+  const say = (name) => console.debug(`bench:${name}:${performance.timeOrigin + performance.now()}`);
+  console.debug(`bench:origin:${performance.timeOrigin}`);
+  // Whether a callback runs inside an animation frame: work done there is drawn by that frame.
+  let inFrame = 0;
+  const nativeFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    nativeFrame((time) => {
+      inFrame++;
+      try {
+        callback(time);
+      } finally {
+        inFrame--;
       }
-    } else if (!document.getElementById('Line')) {
-      return false;
+    });
+  // The end of the frame that draws what was just changed: a task posted from inside a frame
+  // runs once its style, layout and paint are done.
+  const afterFrame = (done) => {
+    const post = () => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => done();
+      channel.port2.postMessage(0);
+    };
+    if (inFrame) post();
+    else nativeFrame(post);
+  };
+  let drawn = false;
+  let ready = kind === 'floor';
+  let played = false;
+  const playable = () => {
+    if (drawn && ready && !played) {
+      played = true;
+      afterFrame(() => say('playable'));
     }
-    return document.fonts.status === 'loaded' && document.fonts.check('bold 13px "Fifteen Sans"');
+  };
+  // The game's code: the WebAssembly instance, then the page's start-up chained on it (a task
+  // runs only after every promise reaction queued before it).
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const native = WebAssembly[name];
+    WebAssembly[name] = function (...args) {
+      return native.apply(this, args).then((result) => {
+        setTimeout(() => {
+          ready = true;
+          playable();
+        });
+        return result;
+      });
+    };
+  }
+  if (kind === 'peer') {
+    // The peer draws on an off-screen canvas and copies it onto #puzzlecanvas.
+    const nativeDraw = CanvasRenderingContext2D.prototype.drawImage;
+    window.__peerDrew = null;
+    CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+      const result = nativeDraw.apply(this, args);
+      if (this.canvas.id === 'puzzlecanvas') {
+        if (!drawn) {
+          drawn = true;
+          afterFrame(() => say('board'));
+          playable();
+        }
+        window.__peerDrew?.(afterFrame);
+      }
+      return result;
+    };
+    return;
+  }
+  let face = null;
+  const onScreen = () => {
+    if (kind === 'floor') {
+      const line = document.getElementById('Line');
+      return Boolean(line) && document.fonts.check('bold 13px "Fifteen Sans"');
+    }
+    const tiles = [];
+    for (let i = 1; i <= 15; i++) {
+      const tile = document.getElementById(`Button${i}`);
+      if (!tile || !tile.checkVisibility() || tile.textContent.trim() === '') return false;
+      tiles.push(tile);
+    }
+    face ??= getComputedStyle(tiles[0]).font;
+    return document.fonts.check(face);
   };
   const frame = () => {
     if (onScreen()) {
-      requestAnimationFrame(() => {
-        window.__painted = performance.now();
-      });
+      drawn = true;
+      afterFrame(() => say('board'));
+      playable();
     } else {
-      requestAnimationFrame(frame);
+      nativeFrame(frame);
     }
   };
-  requestAnimationFrame(frame);
+  nativeFrame(frame);
 };
 
-async function firstPaint(browser, url, target) {
-  const context = await browser.newContext({ serviceWorkers: 'block' });
-  const page = await context.newPage();
-  await page.addInitScript(firstPaintProbe, target);
-  await page.goto(url);
-  const time = await page.waitForFunction(() => window.__painted, null, { timeout: 30_000 });
-  const value = await time.jsonValue();
-  await context.close();
-  return value;
+// CPU time of every chromium process, by process id (the browser's own CDP session).
+async function processTimes(cdp) {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  return new Map(processInfo.map((p) => [p.id, { type: p.type, cpu: p.cpuTime }]));
 }
-
-// Every address the page asks for, its own and its worker's, until the worker has cached the
-// site; the bytes are the site's files, as a static server would send them.
-async function loaded(browser, url) {
-  const context = await browser.newContext();
-  const asked = new Set();
-  context.on('request', (request) => {
-    if (request.url().startsWith(url)) asked.add(new URL(request.url()).pathname);
-  });
-  const page = await context.newPage();
-  await page.goto(url);
-  await newGame(page);
-  await page.waitForFunction(() => navigator.serviceWorker?.controller?.state === 'activated');
-  await context.close();
-  const rows = [];
-  for (const name of asked) {
-    const body = await fsp.readFile(path.join(siteRoot, name.endsWith('/') ? `${name}index.html` : name));
-    const packed = /\.(woff2|png)$/.test(name);
-    const gzip = packed ? body.length : zlib.gzipSync(body, { level: 9 }).length;
-    const brotli = packed
-      ? body.length
-      : zlib.brotliCompressSync(body, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
-    rows.push({ name, raw: body.length, gzip, brotli });
+function cpuSince(before, after) {
+  let total = 0;
+  for (const [id, p] of after) total += p.cpu - (before.get(id)?.cpu ?? 0);
+  return total * 1000;
+}
+// The page's renderer: the one with the most private memory (a spare one holds little), leaving
+// out the browser's own user-interface renderer.
+function rendererMemory(times) {
+  let most = 0;
+  for (const [id, p] of times) {
+    if (p.type !== 'renderer') continue;
+    try {
+      if (fs.readFileSync(`/proc/${id}/cmdline`, 'utf8').includes('--top-chrome-webui')) continue;
+      const rollup = fs.readFileSync(`/proc/${id}/smaps_rollup`, 'utf8');
+      const kbOf = (key) => Number(rollup.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+      most = Math.max(most, (kbOf('Private_Clean') + kbOf('Private_Dirty')) * 1024);
+    } catch {
+      // the process ended
+    }
   }
-  return rows;
+  return most;
 }
 
-async function clickToFrame(browser, url) {
+const settle = (server, quiet = 400) =>
+  new Promise((resolve) => {
+    let count = server.sent.length;
+    const check = () => {
+      if (server.sent.length === count) resolve();
+      else {
+        count = server.sent.length;
+        setTimeout(check, quiet);
+      }
+    };
+    setTimeout(check, quiet);
+  });
+
+// One page's console reports, waited for by name.
+function reports(page) {
+  const seen = new Map();
+  const waiting = new Map();
+  page.on('console', (message) => {
+    const m = /^bench:(\w+):([\d.]+)$/.exec(message.text());
+    if (!m) return;
+    seen.set(m[1], Number(m[2]));
+    waiting.get(m[1])?.(Number(m[2]));
+  });
+  return {
+    reset: () => seen.clear(),
+    wait: (name) =>
+      seen.has(name)
+        ? Promise.resolve(seen.get(name))
+        : new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error(`no "${name}" within 30 s`)), 30_000);
+            waiting.set(name, (value) => {
+              clearTimeout(timer);
+              resolve(value);
+            });
+          }),
+  };
+}
+
+// A first visit in a fresh context (empty caches, the worker allowed), then a reload.
+async function visit(browser, cdp, server, kind) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
-  await page.goto(url);
-  await newGame(page);
-  // Each click notes its event's time; in the next animation frame after the handlers ran, a
-  // message posted runs once that frame's style, layout and paint are done: the board is drawn.
-  await page.evaluate(() => {
-    window.__frames = [];
-    window.__work = [];
-    // After the page's own handlers: what the click itself cost.
-    window.addEventListener('click', (event) => window.__work.push(performance.now() - event.timeStamp));
-    document.addEventListener(
-      'click',
-      (event) => {
-        const before = [...document.querySelectorAll('.tile')].map((t) => t.textContent + t.hidden).join();
-        const start = event.timeStamp;
-        requestAnimationFrame((frameStart) => {
-          const inFrame = performance.now();
-          const after = [...document.querySelectorAll('.tile')].map((t) => t.textContent + t.hidden).join();
-          const drawn = new MessageChannel();
-          drawn.port1.onmessage = () => {
-            const now = performance.now();
-            window.__frames.push({ took: now - start, late: frameStart - start > 1.5 * (1000 / 60), draw: now - inFrame, changed: before !== after });
-          };
-          drawn.port2.postMessage(0);
-        });
-      },
-      true,
-    );
-  });
+  await page.addInitScript(probe, kind);
+  const signals = reports(page);
+  await settle(server, 100);
+  const before = await processTimes(cdp);
+  const from = server.sent.length;
+  const start = Date.now();
+  await page.goto(server.url, { waitUntil: 'commit' });
+  const navigation = await signals.wait('origin');
+  const board = await signals.wait('board');
+  const playable = await signals.wait('playable');
+  if (kind === 'ours') await page.evaluate(() => navigator.serviceWorker?.ready.then(() => true));
+  await settle(server);
+  const after = await processTimes(cdp);
+  const first = server.sent.slice(from);
+  const result = {
+    board: board - navigation,
+    playable: playable - navigation,
+    bytesBeforePlay: first.filter((r) => r.at <= playable).reduce((t, r) => t + r.bytes, 0),
+    requestsBeforePlay: first.filter((r) => r.at <= playable).length,
+    firstVisitBytes: first.reduce((t, r) => t + r.bytes, 0),
+    firstVisitRequests: first.length,
+    cpu: cpuSince(before, after),
+    memory: rendererMemory(after),
+    started: start,
+  };
+  signals.reset();
+  const reloadFrom = server.sent.length;
+  await page.reload({ waitUntil: 'commit' });
+  result.reload = (await signals.wait('playable')) - (await signals.wait('origin'));
+  await settle(server, 200);
+  result.reloadRequests = server.sent.length - reloadFrom;
+  result.reloadRevalidated = server.sent.slice(reloadFrom).filter((r) => r.status === 304).length;
+  await context.close();
+  return result;
+}
+
+// Click to frame on our board: a tile beside the blank each time.
+async function oursClicks(page, count) {
   const centers = await tileCenters(page);
-  for (let i = 0; i < clicks; i++) {
-    // The tile next to the blank, to the left or right: it moves on every click.
+  const took = [];
+  for (let i = 0; i < count; i++) {
     const board = await page.evaluate(() =>
       [...Array(16).keys()].map((n) => (document.getElementById(`Button${n + 1}`).hidden ? 0 : 1)),
     );
     const blank = board.indexOf(0);
     const cell = blank % 4 > 0 ? blank - 1 : blank + 1;
-    // A pause of a random part of a frame: waiting for the last click's frame would otherwise
-    // send every click just after a frame, the worst moment, and measure the frame's phase.
-    await page.waitForFunction((n) => window.__frames.length >= n, i);
-    await new Promise((resolve) => setTimeout(resolve, Math.random() * 17));
+    await page.evaluate(() => {
+      window.__took = new Promise((resolve) => {
+        window.addEventListener(
+          'pointerdown',
+          (event) => {
+            const start = event.timeStamp;
+            window.addEventListener(
+              'click',
+              () =>
+                requestAnimationFrame(() => {
+                  const channel = new MessageChannel();
+                  channel.port1.onmessage = () => resolve(performance.now() - start);
+                  channel.port2.postMessage(0);
+                }),
+              { once: true },
+            );
+          },
+          { once: true, capture: true },
+        );
+      });
+    });
+    await new Promise((resolve) => setTimeout(resolve, 30 + Math.random() * 17));
     await page.mouse.click(centers[cell].x, centers[cell].y);
-    await page.waitForFunction((n) => window.__frames.length >= n, i + 1, { polling: 2 });
+    took.push(await page.evaluate(() => window.__took));
   }
-  const { frames, work } = await page.evaluate(() => ({ frames: window.__frames, work: window.__work }));
-  await context.close();
-  return { frames, work };
+  return took;
+}
+
+// The peer's board is read from its canvas: a tile's corner is drawn in its highlight colour,
+// the gap's in the background's. Then the gap follows the clicks; a click that drew nothing
+// (the board was not as followed) is not counted, and the board is read again.
+async function peerGap(page) {
+  const layout = await page.evaluate(() => {
+    const canvas = document.getElementById('puzzlecanvas');
+    const box = canvas.getBoundingClientRect();
+    const scale = canvas.width / box.width;
+    const tile = canvas.width / 5;  // four tiles and half a tile's border each side
+    const border = tile / 2;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const at = (x, y) => {
+      const i = (Math.round(y) * canvas.width + Math.round(x)) * 4;
+      return data[i] + data[i + 1] + data[i + 2];
+    };
+    const corners = [...Array(16).keys()].map((n) => at(border + (n % 4) * tile + 2, border + Math.floor(n / 4) * tile + 2));
+    return { left: box.left, top: box.top, tile: tile / scale, border: border / scale, corners, background: at(2, 2) };
+  });
+  const blank = layout.corners.findIndex((c) => Math.abs(c - layout.background) < 6);
+  if (blank < 0) throw new Error(`the peer's gap was not found: ${layout.corners.join(' ')} on ${layout.background}`);
+  return { layout, blank };
+}
+
+async function peerClicks(page, count) {
+  let { layout, blank } = await peerGap(page);
+  const took = [];
+  while (took.length < count) {
+    const cell = blank % 4 > 0 ? blank - 1 : blank + 1;
+    await page.evaluate(() => {
+      window.__took = new Promise((resolve) => {
+        setTimeout(() => resolve(null), 1000);
+        window.addEventListener(
+          'pointerdown',
+          (event) => {
+            const start = event.timeStamp;
+            window.__peerDrew = (afterFrame) => {
+              window.__peerDrew = null;
+              afterFrame(() => resolve(performance.now() - start));
+            };
+          },
+          { once: true, capture: true },
+        );
+      });
+    });
+    // The move's slide (0.13 s) is over before the next click.
+    await new Promise((resolve) => setTimeout(resolve, 170 + Math.random() * 17));
+    await page.mouse.click(
+      layout.left + layout.border + ((cell % 4) + 0.5) * layout.tile,
+      layout.top + layout.border + (Math.floor(cell / 4) + 0.5) * layout.tile,
+    );
+    const time = await page.evaluate(() => window.__took);
+    if (time === null) {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      ({ layout, blank } = await peerGap(page));
+    } else {
+      took.push(time);
+      blank = cell;
+    }
+  }
+  return took;
+}
+
+async function clickToFrame(browser, server, kind) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  await page.addInitScript(probe, kind);
+  const signals = reports(page);
+  await page.goto(server.url);
+  await signals.wait('playable');
+  if (kind === 'ours') await newGame(page);
+  return {
+    run: (count) => (kind === 'ours' ? oursClicks(page, count) : peerClicks(page, count)),
+    close: () => context.close(),
+  };
 }
 
 async function main() {
-  const site = await serve();
   const floorDir = await floorSite();
-  const floor = await serve(floorDir);
+  const servers = { ours: await serve(siteRoot), floor: await serve(floorDir) };
+  if (peerRoot && fs.existsSync(path.join(peerRoot, 'fifteen.html'))) {
+    await fsp.copyFile(path.join(peerRoot, 'fifteen.html'), path.join(peerRoot, 'index.html'));
+    servers.peer = await serve(peerRoot);
+  } else {
+    console.log(`the peer: not built (${peerRoot ? `nothing in ${peerRoot}` : 'FIFTEEN_PEER_WEB not set'}); ours and the floor only`);
+  }
+  const kinds = Object.keys(servers);
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
     chromiumSandbox: !asRoot,
     args: launchArgs,
   });
+  const cdp = await browser.newBrowserCDPSession();
   try {
-    console.log(`=== the web edition in headless chromium ${browser.version()} ===`);
-    // Warm the disk cache and the browser once, then alternate so that the machine's load falls
-    // on both alike.
-    await firstPaint(browser, floor.url, 'line');
-    await firstPaint(browser, site.url, 'board');
-    const paints = { floor: [], board: [] };
+    console.log(`=== the web edition in headless chromium ${browser.version()}: ${rounds} rounds of ${kinds.join(', ')} ===`);
+    for (const kind of kinds) await visit(browser, cdp, servers[kind], kind);  // warm the disk and the browser
+    const runs = Object.fromEntries(kinds.map((k) => [k, []]));
     for (let r = 0; r < rounds; r++) {
-      paints.floor.push(await firstPaint(browser, floor.url, 'line'));
-      paints.board.push(await firstPaint(browser, site.url, 'board'));
+      // Each round in another order, so that no page always follows the same one.
+      const order = r % 2 ? [...kinds].reverse() : kinds;
+      for (const kind of order) runs[kind].push(await visit(browser, cdp, servers[kind], kind));
     }
-    const ratios = paints.board.map((b, i) => b / paints.floor[i]);
-    const ratio = median(paints.board) / median(paints.floor);
-    console.log(
-      `first paint, ${rounds} rounds, fresh context each: floor median ${ms(median(paints.floor))}` +
-        ` (p10 ${ms(quantile(paints.floor, 0.1))}, p90 ${ms(quantile(paints.floor, 0.9))});` +
-        ` board median ${ms(median(paints.board))}` +
-        ` (p10 ${ms(quantile(paints.board, 0.1))}, p90 ${ms(quantile(paints.board, 0.9))})`,
-    );
-    console.log(
-      `first paint ratio board/floor: ${ratio.toFixed(2)} (per round p10 ${quantile(ratios, 0.1).toFixed(2)},` +
-        ` p90 ${quantile(ratios, 0.9).toFixed(2)}); goal <= ${GOAL_PAINT}: ${ratio <= GOAL_PAINT ? 'met' : 'MISSED'}`,
-    );
-
-    const rows = await loaded(browser, site.url);
-    rows.sort((a, b) => b.gzip - a.gzip);
-    for (const row of rows) {
-      console.log(`  ${row.name.padEnd(38)} ${kb(row.raw).padStart(9)} raw ${kb(row.gzip).padStart(9)} gzip ${kb(row.brotli).padStart(9)} brotli`);
+    const figure = (kind, key) => runs[kind].map((v) => v[key]);
+    const rows = [
+      ['board drawn, end of that frame', 'board', ms],
+      ['playable, end of frame', 'playable', ms],
+      ['warm reload, playable', 'reload', ms],
+      ['bytes before play', 'bytesBeforePlay', kb],
+      ['requests before play', 'requestsBeforePlay', (v) => v.toFixed(0)],
+      ['a first visit, the worker included', 'firstVisitBytes', kb],
+      ['requests of a first visit', 'firstVisitRequests', (v) => v.toFixed(0)],
+      ['CPU of all processes, first visit', 'cpu', ms],
+      ['renderer private memory', 'memory', mb],
+    ];
+    for (const [label, key, unit] of rows) {
+      console.log(`${label}:`);
+      for (const kind of kinds) console.log(`  ${kind.padEnd(5)} ${spread(figure(kind, key), unit)}`);
     }
-    const sum = (key) => rows.reduce((total, row) => total + row[key], 0);
-    const fonts = rows.filter((row) => row.name.endsWith('.woff2')).reduce((t, row) => t + row.raw, 0);
+    const ratio = (key, other = 'peer') => median(figure('ours', key)) / median(figure(other, key));
+    console.log('goals (medians of this run):');
+    if (servers.peer) {
+      console.log(`  playable ours/peer ${judge(ratio('playable'), GOALS.playable)}`);
+      console.log(`  warm reload ours/peer ${judge(ratio('reload'), GOALS.reload)}`);
+      console.log(`  bytes before play ours/peer ${judge(ratio('bytesBeforePlay'), GOALS.bytesBeforePlay)}`);
+      console.log(`  CPU of a first visit ours/peer ${judge(ratio('cpu'), GOALS.cpu)}`);
+      console.log(`  renderer memory ours/peer ${judge(ratio('memory'), GOALS.memory)}`);
+    }
+    const firstVisit = median(figure('ours', 'firstVisitBytes'));
     console.log(
-      `everything loaded, ${rows.length} files: ${kb(sum('raw'))} raw, ${kb(sum('gzip'))} with gzip,` +
-        ` ${kb(sum('brotli'))} with brotli (fonts ${kb(fonts)}); goal <= ${kb(GOAL_BYTES)} with gzip:` +
-        ` ${sum('gzip') <= GOAL_BYTES ? 'met' : 'MISSED'}`,
+      `  a first visit with the worker ${kb(firstVisit)} (goal <= ${kb(GOALS.firstVisitBytes)}: ${firstVisit <= GOALS.firstVisitBytes ? 'met' : 'MISSED'})`,
     );
+    console.log(`  playable ours/floor ${judge(ratio('playable', 'floor'), GOALS.floorPlayable)}`);
+    for (const kind of kinds) {
+      const reloads = runs[kind].map((v) => `${v.reloadRequests}/${v.reloadRevalidated}`);
+      console.log(`  warm reload of ${kind}: requests/304s per round ${[...new Set(reloads)].join(', ')}`);
+    }
 
-    const { frames, work } = await clickToFrame(browser, site.url);
-    const unchanged = frames.filter((f) => !f.changed).length;
-    const late = frames.filter((f) => f.late).length;
-    const took = frames.map((f) => f.took);
-    // The page's own part of a click: its handlers, then drawing the frame that shows the move.
-    const own = frames.map((f, i) => work[i] + f.draw);
-    const p99 = quantile(own, 0.99);
-    console.log(
-      `click to the drawn board, ${frames.length} clicks at random moments of a frame: median ${ms(median(took))},` +
-        ` p90 ${ms(quantile(took, 0.9))}, p99 ${ms(quantile(took, 0.99))}, max ${ms(Math.max(...took))}` +
-        ` (a click that lands just after a frame starts waits for the next one: up to 16.7 ms of any page)`,
-    );
-    console.log(
-      `  the page's own part (handlers, then the frame's style, layout and paint): median ${ms(median(own))},` +
-        ` p99 ${ms(p99)}; handlers alone median ${ms(median(work))}, p99 ${ms(quantile(work, 0.99))};` +
-        ` a frame skipped: ${late} of ${frames.length};` +
-        ` board unchanged: ${unchanged}`,
-    );
-    const rawP99 = quantile(took, 0.99);
-    console.log(
-      `  goal p99 <= ${GOAL_FRAME} ms: click to drawn board ${ms(rawP99)}, ${rawP99 <= GOAL_FRAME ? 'met' : 'MISSED'};` +
-        ` the page's own part ${ms(p99)} with no frame skipped, ${late === 0 && unchanged === 0 && p99 <= GOAL_FRAME ? 'met' : 'MISSED'}`,
-    );
+    // Click to frame, in blocks taken in turn.
+    const clickers = { ours: await clickToFrame(browser, servers.ours, 'ours') };
+    if (servers.peer) clickers.peer = await clickToFrame(browser, servers.peer, 'peer');
+    const took = Object.fromEntries(Object.keys(clickers).map((k) => [k, []]));
+    const block = 50;
+    for (let done = 0; done < clicks; done += block) {
+      for (const kind of Object.keys(clickers)) took[kind].push(...(await clickers[kind].run(Math.min(block, clicks - done))));
+    }
+    for (const c of Object.values(clickers)) await c.close();
+    console.log(`click to the frame showing the move, ${clicks} clicks each, at random moments of a frame:`);
+    for (const kind of Object.keys(took)) {
+      const t = took[kind];
+      console.log(`  ${kind.padEnd(5)} p50 ${ms(median(t))}, p90 ${ms(quantile(t, 0.9))}, p99 ${ms(quantile(t, 0.99))}, max ${ms(Math.max(...t))}`);
+    }
+    if (took.peer) {
+      const ours99 = quantile(took.ours, 0.99);
+      const peer99 = quantile(took.peer, 0.99);
+      console.log(`  p99 ours ${ms(ours99)} against the peer's ${ms(peer99)} (goal <=: ${ours99 <= peer99 ? 'met' : 'MISSED'})`);
+    }
   } finally {
     await browser.close();
-    await site.stop();
-    await floor.stop();
+    for (const s of Object.values(servers)) await s.stop();
     await fsp.rm(floorDir, { recursive: true, force: true });
   }
 }
