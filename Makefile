@@ -126,10 +126,13 @@ web-fonts:
 	sh tools/web_fonts.sh $(WEB_DIR)/fonts
 
 # The browser tests (web/tests/) drive the built site in Debian's chromium through
-# playwright-core, pinned by web/tests/package-lock.json. Node and npm: a machine that has its
-# own (as CI's image does) keeps them; elsewhere Debian's are installed, whose npm could not be
-# installed beside another node anyway.
-WEB_TEST_PACKAGES := chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
+# playwright-core, and the main roads also in firefox-esr (puppeteer-core over WebDriver BiDi)
+# and in WebKitGTK (webkit2gtk-driver's WebKitWebDriver and MiniBrowser, on an Xvfb server);
+# the npm packages are pinned by web/tests/package-lock.json. Node and npm: a machine that has
+# its own (as CI's image does) keeps them; elsewhere Debian's are installed, whose npm could not
+# be installed beside another node anyway.
+WEB_TEST_PACKAGES := chromium firefox-esr webkit2gtk-driver xvfb \
+                     $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
 web-test-deps:
 	@sh tools/deps.sh $(WEB_TEST_PACKAGES)
 	cd web/tests && npm ci --no-audit --no-fund --loglevel=error

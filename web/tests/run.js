@@ -10,3 +10,4 @@ import './offline.test.js';
 import './fonts.test.js';
 import './windows.test.js';
 import './input.test.js';
+import './engines.test.js';
