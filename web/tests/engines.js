@@ -89,8 +89,8 @@ function common(driver) {
     waitFor(fn, ...args) {
       return until(() => driver.run(fn, ...args), `${fn}`.slice(0, 160));
     },
-    // A press of the left button at the centre of the element.
-    async click(selector) {
+    // A press of the left button at the centre of the element (`count` 2: a double click).
+    async click(selector, count = 1) {
       const at = await driver.run((s) => {
         const e = document.querySelector(s);
         if (!e || !e.checkVisibility()) return null;
@@ -98,7 +98,7 @@ function common(driver) {
         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
       }, selector);
       assert.ok(at, `${selector} is on the screen to be clicked`);
-      await driver.clickAt(at.x, at.y);
+      await driver.clickAt(at.x, at.y, count);
     },
     async faults() {
       const inPage = (await driver.run(() => window.__faults ?? null).catch(() => null)) ?? [];
@@ -148,8 +148,8 @@ async function startPuppeteer(name, { width, height }) {
     run(fn, ...args) {
       return page.evaluate(fn, ...args);
     },
-    async clickAt(x, y) {
-      await page.mouse.click(x, y);
+    async clickAt(x, y, count = 1) {
+      await page.mouse.click(x, y, { count });
     },
     async key(key) {
       await page.keyboard.press(keyNames[key] ?? key);
@@ -252,15 +252,15 @@ async function startWebKit({ width, height }) {
       await call('POST', '/refresh', {});
     },
     run,
-    async clickAt(px, py) {
+    async clickAt(px, py, count = 1) {
+      const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
       await actions([{
         type: 'pointer',
         id: 'mouse',
         parameters: { pointerType: 'mouse' },
         actions: [
           { type: 'pointerMove', origin: 'viewport', x: Math.round(px), y: Math.round(py), duration: 0 },
-          { type: 'pointerDown', button: 0 },
-          { type: 'pointerUp', button: 0 },
+          ...Array.from({ length: count }, () => press).flat(),
         ],
       }]);
     },

@@ -11,3 +11,4 @@ import './fonts.test.js';
 import './windows.test.js';
 import './input.test.js';
 import './engines.test.js';
+import './quirks.test.js';
