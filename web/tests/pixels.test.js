@@ -81,6 +81,8 @@ const states = [
     await page.click(`#Button${far + 1}`);
     await page.waitFor(() => document.getElementById('Label99').textContent === 'Переставить нельзя !!!');
     await page.run(paintBoard, [11, 2, 15, 8, 9, 5, 10, 1, 7, 13, 12, 4, 3, 14, 0, 6]);
+    // The desktop's last click was on the tile at the top right, which kept the focus.
+    await page.run(() => document.getElementById('Button4').focus());
   }],
   ['form1_timed.png', 'Form1', 'the main window four seconds into a timed game', async (page, url) => {
     await loadWith(page, url, []);
