@@ -193,7 +193,7 @@ async function startWebKit({ width, height }) {
   const x = await startXvfb();
   const port = await freePort();
   const driverProcess = spawn(WEBKIT_DRIVER, [`--port=${port}`], {
-    env: { ...process.env, DISPLAY: x.display, GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+    env: { ...process.env, DISPLAY: x.display, GDK_BACKEND: 'x11' },
     stdio: 'ignore',
   });
   const base = `http://127.0.0.1:${port}`;
