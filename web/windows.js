@@ -282,7 +282,8 @@ function condenseToFit(label) {
   const room = label.clientWidth;
   const width = text.getBoundingClientRect().width;
   if (width > room && width > 0) {
-    text.style.transform = `scaleX(${room / width})`;
+    // In whole percent, as the desktop narrows its face.
+    text.style.transform = `scaleX(${Math.floor((100 * room) / width) / 100})`;
     text.style.marginLeft = `${(room - width) / 2}px`;
   }
 }
