@@ -12,3 +12,4 @@ import './windows.test.js';
 import './input.test.js';
 import './engines.test.js';
 import './quirks.test.js';
+import './pixels.test.js';
