@@ -148,7 +148,8 @@ web-screenshots: web web-test-deps
 # Board drawn, playable, warm reload, bytes, CPU, memory and click to frame, round by round
 # against the floor page and the peer: the fifteen of Simon Tatham's collection built for the web
 # from Debian's source package by bench/peer_web.sh (where apt has no source lines it says how to
-# add them, and the benchmark goes on without the peer). See web/tests/bench.js.
+# add them, and the benchmark goes on without the peer). See web/tests/bench.js. Then the first
+# paint and click to repaint in each engine, Chromium, Firefox and WebKitGTK (bench_engines.js).
 WEB_BENCH_ROUNDS ?= 20
 WEB_BENCH_CLICKS ?= 600
 PEER_WEB_DIR := build/bench/peer-web
@@ -157,6 +158,7 @@ web-bench: web web-test-deps
 	@sh tools/deps.sh $(PEER_WEB_PACKAGES)
 	@sh bench/peer_web.sh $(PEER_WEB_DIR) || echo "web bench: without the peer"
 	FIFTEEN_PEER_WEB=$(PEER_WEB_DIR) node web/tests/bench.js $(WEB_BENCH_ROUNDS) $(WEB_BENCH_CLICKS)
+	node web/tests/bench_engines.js $(WEB_BENCH_ROUNDS) 200
 
 # --- Fuzzing the champions file ---
 # The loader under libFuzzer with clang's address and undefined sanitizers. `make test` replays
