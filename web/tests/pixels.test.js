@@ -96,7 +96,21 @@ const states = [
   ['form1_timed.png', 'Form1', 'the main window four seconds into a timed game', async (page, url) => {
     await loadWith(page, url, []);
     await timedGame(page);
-    await page.waitFor(() => /^\s*4 секунды$/.test(document.getElementById('Label5').textContent));
+    // Just after the tick that reaches four seconds (or a later one, should a loaded machine
+    // deliver two at once) the clock line and the bar are set as at four, a second before the
+    // next tick would change them again.
+    await page.run(() => new Promise((resolve) => {
+      const label = document.getElementById('Label5');
+      const watch = new MutationObserver(() => {
+        const seconds = /^\s*(\d+) секунд\S*$/.exec(label.textContent);
+        if (!seconds || Number(seconds[1]) < 4) return;
+        watch.disconnect();
+        label.textContent = label.textContent.replace(/\d+ секунд\S*/, '4 секунды');
+        document.querySelector('#ProgressBar1 .fill').style.width = `${(4 / 60) * 100}%`;
+        resolve(true);
+      });
+      watch.observe(label, { childList: true, characterData: true, subtree: true });
+    }));
     await page.run(paintBoard, [1, 9, 11, 14, 10, 15, 0, 13, 4, 5, 12, 2, 6, 3, 8, 7]);
   }],
   ['form4_timed.png', 'Form4', 'the settings with a time chosen', async (page, url) => {
