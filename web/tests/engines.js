@@ -32,7 +32,7 @@ const MINIBROWSER = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit
 const probe = `<script>
 (() => {
   const faults = (window.__faults = []);
-  const text = (v) => (v instanceof Error ? v.stack || String(v) : String(v));
+  const text = (v) => (v instanceof Error ? String(v) + (v.stack ? '\\n' + v.stack : '') : String(v));
   addEventListener('error', (e) => faults.push('uncaught: ' + (e.error ? text(e.error) : e.message || (e.target && (e.target.src || e.target.href)) || 'a resource failed')), true);
   addEventListener('unhandledrejection', (e) => faults.push('unhandled rejection: ' + text(e.reason)));
   const error = console.error.bind(console);
