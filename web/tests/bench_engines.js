@@ -1,9 +1,10 @@
 // The web edition's first paint and click to frame in each of the three engines (Chromium,
 // Firefox, WebKitGTK), through the same driver as the engine tests, side by side in one run:
-// - the first paint of the board against the floor page (bench.js says what both are): each
-//   round a fresh browser on a fresh profile, so no cache and no offline worker; the probe that
-//   notes the frame is written into the served page's head, since WebDriver classic cannot run a
-//   script before the page's own;
+// - the first paint of the board (all fifteen tiles with their numbers, the faces loaded)
+//   against a floor page (one line of text in the tiles' face, from the same fonts.css), each
+//   round a fresh browser on a fresh profile, so no cache and no offline worker: the time of the
+//   frame after the one that shows it; the probe that notes it is written into the served page's
+//   head, since WebDriver classic cannot run a script before the page's own;
 // - a click on the tile beside the blank to the end of the first frame that shows it moved.
 // The bytes loaded are the site's files whatever the engine, so bench.js gives them once.
 //   node web/tests/bench_engines.js [ROUNDS] [CLICKS] [ENGINES]
@@ -27,7 +28,7 @@ function quantile(values, q) {
 const median = (values) => quantile(values, 0.5);
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// As bench.js's: the time of the frame after the one in which the target stands on the screen.
+// The time of the frame after the one in which the target stands on the screen.
 const firstPaintProbe = (target) => {
   const onScreen = () => {
     if (target === 'board') {
