@@ -4,13 +4,19 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
+
+#include "champions/error.h"
+#include "forms/forms.h"
 
 namespace fifteen {
 
@@ -18,15 +24,17 @@ struct ChampionsThread::Shared {
   using Job = std::function<void(const std::shared_ptr<Shared>&)>;
 
   std::unique_ptr<ChampionsStorage> store;
-  std::mutex mutex;  // guards what follows, up to `owner`
-  std::condition_variable wake;
+  // Guards what follows, up to `owner`, and every Call's fields: whatever the store's thread
+  // hands to the windows' thread passes under it.
+  std::mutex mutex;
+  std::condition_variable wake;   // a job is there, or the thread is to stop
+  std::condition_variable ended;  // a call has ended
   std::deque<Job> jobs;
   bool stop = false;
   bool working = false;
   std::string notices;
-  // The windows' thread only: who asked, and how many calls it made so far.
+  // The windows' thread only: who asked; null once it is gone.
   ChampionsThread* owner = nullptr;
-  std::uint64_t calls = 0;
   std::thread worker;
 
   // On the store's thread, right after a call: what the store has to tell waits for the game.
@@ -66,14 +74,36 @@ struct ChampionsThread::Shared {
   }
 };
 
-struct ChampionsThread::Ahead {
-  std::uint64_t ticket = 0;
-  ChampionList entries;
+// One call on the store. Its fields are read and written under Shared::mutex, but `ticket`,
+// which only the windows' thread uses.
+struct ChampionsThread::Call {
+  bool done = false;
+  bool abandoned = false;  // the windows gave it up: its result goes nowhere
+  bool changed = false;    // an update handed the stored table to its change: a write may follow
   std::exception_ptr error;
+  ChampionList entries;      // what was read, or what was stored
+  std::uint64_t ticket = 0;  // the windows' count of calls when it began
 };
 
-ChampionsThread::ChampionsThread(std::unique_ptr<ChampionsStorage> store)
-    : shared_(std::make_shared<Shared>()), file_(store->File()) {
+// The event loop the windows' thread waits for one call in.
+struct ChampionsThread::Waiting {
+  std::shared_ptr<Call> call;
+  QEventLoop loop;
+};
+
+namespace {
+
+std::string FullPath(const std::filesystem::path& file) {
+  std::error_code failed;
+  const std::filesystem::path full = std::filesystem::absolute(file, failed);
+  return (failed ? file : full).string();
+}
+
+}  // namespace
+
+ChampionsThread::ChampionsThread(std::unique_ptr<ChampionsStorage> store,
+                                 std::chrono::milliseconds patience)
+    : shared_(std::make_shared<Shared>()), patience_(patience), file_(store->File()) {
   shared_->store = std::move(store);
   shared_->owner = this;
   shared_->worker = std::thread(Shared::Work, shared_);
@@ -100,61 +130,162 @@ const std::filesystem::path& ChampionsThread::File() const {
   return file_;
 }
 
-void ChampionsThread::Run(std::function<void()> job) {
-  ++shared_->calls;
-  ahead_.reset();
-  struct Call {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr error;
-  };
-  const auto call = std::make_shared<Call>();
-  QEventLoop loop;
-  shared_->Post([job = std::move(job), call, loop = &loop](const std::shared_ptr<Shared>& self) {
+std::shared_ptr<ChampionsThread::Call> ChampionsThread::Begin(Work work) {
+  auto call = std::make_shared<Call>();
+  call->ticket = ++calls_;
+  shared_->Post([call, work = std::move(work)](const std::shared_ptr<Shared>& self) {
+    ChampionList entries;
     std::exception_ptr error;
     try {
-      job();
+      work(*self->store, *self, *call, entries);
     } catch (...) {
       error = std::current_exception();
     }
     self->KeepNotice();
-    // The loop waits for `done`, so it is still there to be told.
-    QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
     {
-      const std::lock_guard<std::mutex> lock(call->mutex);
+      const std::lock_guard<std::mutex> lock(self->mutex);
+      call->entries = std::move(entries);
       call->error = error;
       call->done = true;
     }
-    call->ended.notify_all();
+    self->ended.notify_all();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          app,
+          [self] {
+            if (self->owner != nullptr) {
+              self->owner->CallEnded();
+            }
+          },
+          Qt::QueuedConnection);
+    }
   });
-  // Timers and painting go on; clicks and keys wait until the call has ended.
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // The loop also ends when the application does; the call is waited for all the same.
-  std::unique_lock<std::mutex> lock(call->mutex);
-  call->ended.wait(lock, [&call] { return call->done; });
-  if (call->error) {
-    std::rethrow_exception(call->error);
+  return call;
+}
+
+bool ChampionsThread::Wait(const std::shared_ptr<Call>& call) {
+  const auto deadline = std::chrono::steady_clock::now() + patience_;
+  const auto ended = [this, &call] {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return call->done;
+  };
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!withoutWindows_ && app != nullptr && QThread::currentThread() == app->thread()) {
+    Waiting waiting;
+    waiting.call = call;
+    Waiting* const outer = std::exchange(waiting_, &waiting);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &waiting.loop, &QEventLoop::quit);
+    while (!ended()) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        break;
+      }
+      bound.start(left);
+      // Timers and painting go on; clicks and keys stay in the window system's queue until
+      // the call has ended. Quit by CallEnded or by the bound; a loop that will not run (the
+      // application is ending) leaves the rest of the wait to the condition below.
+      if (waiting.loop.exec(QEventLoop::ExcludeUserInputEvents) != 0) {
+        break;
+      }
+    }
+    waiting_ = outer;
   }
+  bool done = false;
+  {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    done = shared_->ended.wait_until(lock, deadline, [&call] { return call->done; });
+  }
+  // Ended or given up, the table is free once the caller has returned.
+  TellTableWaiters();
+  return done;
+}
+
+ChampionList ChampionsThread::Take(const std::shared_ptr<Call>& call) {
+  std::exception_ptr error;
+  ChampionList entries;
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    entries = std::move(call->entries);
+    error = call->error;
+  }
+  if (error) {
+    std::rethrow_exception(error);
+  }
+  return entries;
+}
+
+void ChampionsThread::GiveUp(const std::shared_ptr<Call>& call, bool update) {
+  bool changed = false;
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    call->abandoned = true;
+    changed = call->changed;
+  }
+  const long seconds = static_cast<long>((patience_.count() + 999) / 1000);
+  std::string text = "Файл чемпионов " + FullPath(file_) + " не ответил за " +
+                     std::to_string(seconds) +
+                     " с: не отвечает диск или сетевая папка, где он лежит. Игра больше не "
+                     "ждёт его";
+  if (!update) {
+    text += ", таблица осталась такой, как была.";
+  } else if (changed) {
+    text += "; запись в файл уже началась и, может быть, ещё закончится.";
+  } else {
+    text += "; файл не изменён.";
+  }
+  throw ChampionsError(text);
 }
 
 void ChampionsThread::Load(ChampionList& entries) {
-  if (ahead_ != nullptr && ahead_->ticket == shared_->calls) {
-    const std::shared_ptr<Ahead> read = std::move(ahead_);
-    entries = std::move(read->entries);
-    if (read->error) {
-      std::rethrow_exception(read->error);
-    }
-    return;
+  std::shared_ptr<Call> call;
+  if (ahead_ != nullptr && ahead_->ticket == calls_) {
+    // A read is under way or done already, and nothing came after it: it is this read.
+    call = std::exchange(ahead_, nullptr);
+    aheadDone_ = nullptr;
+  } else {
+    ahead_ = nullptr;
+    aheadDone_ = nullptr;
+    call = Begin(
+        [](ChampionsStorage& store, Shared&, Call&, ChampionList& read) { store.Load(read); });
   }
-  Run([this, &entries] { shared_->store->Load(entries); });
+  if (!Wait(call)) {
+    GiveUp(call, false);
+  }
+  std::exception_ptr error;
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    entries = std::move(call->entries);
+    error = call->error;
+  }
+  if (error) {
+    std::rethrow_exception(error);
+  }
 }
 
 ChampionList ChampionsThread::Update(
     const std::function<ChampionList(ChampionList stored)>& change) {
-  ChampionList written;
-  Run([this, &written, &change] { written = shared_->store->Update(change); });
-  return written;
+  ahead_ = nullptr;
+  aheadDone_ = nullptr;
+  const std::shared_ptr<Call> call =
+      Begin([change](ChampionsStorage& store, Shared& shared, Call& self, ChampionList& written) {
+        written = store.Update([&](ChampionList stored) {
+          // Under the lock, so that the windows either give the call up before the change is
+          // made, and it never is, or after, and know that a write may follow.
+          const std::lock_guard<std::mutex> lock(shared.mutex);
+          if (self.abandoned) {
+            throw ChampionsError("given up");  // nobody reads it
+          }
+          self.changed = true;
+          return change(std::move(stored));
+        });
+      });
+  if (!Wait(call)) {
+    GiveUp(call, true);
+  }
+  return Take(call);
 }
 
 std::string ChampionsThread::TakeNotice() {
@@ -163,34 +294,30 @@ std::string ChampionsThread::TakeNotice() {
 }
 
 void ChampionsThread::ReadAhead(std::function<void()> done) {
-  ahead_.reset();
-  auto ahead = std::make_shared<Ahead>();
-  ahead->ticket = ++shared_->calls;
-  shared_->Post([ahead, done = std::move(done)](const std::shared_ptr<Shared>& self) {
-    try {
-      self->store->Load(ahead->entries);
-    } catch (...) {
-      ahead->error = std::current_exception();
-    }
-    self->KeepNotice();
-    {
-      const std::lock_guard<std::mutex> lock(self->mutex);
-      if (self->stop) {
-        return;  // nobody waits for this table any more
-      }
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, ahead, done] {
-          ChampionsThread* owner = self->owner;
-          if (owner == nullptr || self->calls != ahead->ticket) {
-            return;  // gone, or a later call reads the file as it is by then
-          }
-          owner->ahead_ = ahead;
-          done();
-        },
-        Qt::QueuedConnection);
-  });
+  ahead_ =
+      Begin([](ChampionsStorage& store, Shared&, Call&, ChampionList& read) { store.Load(read); });
+  aheadDone_ = std::move(done);
+}
+
+void ChampionsThread::WaitWithoutWindows() {
+  withoutWindows_ = true;
+}
+
+void ChampionsThread::CallEnded() {
+  const auto ended = [this](const std::shared_ptr<Call>& call) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return call->done;
+  };
+  if (waiting_ != nullptr && ended(waiting_->call)) {
+    waiting_->loop.quit();
+  }
+  // The read begun ahead, unless a call came after it or a Load waits for it already.
+  if (ahead_ != nullptr && aheadDone_ && ahead_->ticket == calls_ &&
+      (waiting_ == nullptr || waiting_->call != ahead_) && ended(ahead_)) {
+    const std::function<void()> done = std::exchange(aheadDone_, nullptr);
+    done();
+  }
+  TellTableWaiters();
 }
 
 }  // namespace fifteen

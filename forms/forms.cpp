@@ -1,18 +1,27 @@
-// The error box of the champions file, and waiting for the file to be free.
+// The error box of the champions file, and the commands held while a call on it waits.
 #include "forms/forms.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "champions/champions.h"
 
 namespace fifteen {
 
 void ShowFileError(QWidget* parent, const std::exception& error) {
-  QMessageBox::critical(parent, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
+  // A logic_error is a rule of the game's own broken, its text meant for its developers.
+  const QString text = dynamic_cast<const std::logic_error*>(&error) != nullptr
+                           ? QStringLiteral(
+                                 "Команда не выполнена из-за ошибки в игре. "
+                                 "Попробуйте ещё раз.")
+                           : QString::fromUtf8(error.what());
+  QMessageBox::critical(parent, QStringLiteral("Ошибка"), text);
 }
 
 void ShowFileNotice(QWidget* parent, Champions& table) {
@@ -25,14 +34,47 @@ void ShowFileNotice(QWidget* parent, Champions& table) {
   }
 }
 
+namespace {
+
+// The commands held until a call on their table has ended; the windows' thread only.
+struct Held {
+  QPointer<QObject> context;
+  const Champions* table;
+  std::function<void()> then;
+};
+
+std::vector<Held>& HeldCommands() {
+  static std::vector<Held> held;
+  return held;
+}
+
+}  // namespace
+
 void WhenTableFree(QObject* context, const Champions& table, std::function<void()> then) {
   if (!table.Busy()) {
     then();
     return;
   }
-  // A call ends within the lock's patience; looking every 20 ms costs nothing meanwhile.
-  QTimer::singleShot(20, context, [context, &table, then = std::move(then)]() mutable {
-    WhenTableFree(context, table, std::move(then));
+  HeldCommands().push_back({context, &table, std::move(then)});
+}
+
+void TellTableWaiters() {
+  if (HeldCommands().empty()) {
+    return;
+  }
+  QTimer::singleShot(0, [] {
+    // In the order they came; one whose table is busy again waits for that call too.
+    std::vector<Held> held = std::exchange(HeldCommands(), {});
+    for (Held& command : held) {
+      if (command.context == nullptr) {
+        continue;
+      }
+      if (command.table->Busy()) {
+        HeldCommands().push_back(std::move(command));
+      } else {
+        command.then();
+      }
+    }
   });
 }
 

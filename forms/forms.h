@@ -26,7 +26,9 @@ class FormFinder {
 };
 
 // A failure of the champions file: shows its message in an error message box over `parent`; the
-// interrupted command is abandoned and the game goes on.
+// interrupted command is abandoned and the game goes on. The game's own slips (anything but a
+// failure of the file or a message the game wrote) are not shown in their internal English: the
+// box says in Russian that the command was not carried out.
 void ShowFileError(QWidget* parent, const std::exception& error);
 
 // What the table has to tell about its file although nothing failed, in the same box; nothing
@@ -34,7 +36,14 @@ void ShowFileError(QWidget* parent, const std::exception& error);
 void ShowFileNotice(QWidget* parent, Champions& table);
 
 // Runs `then` now when no call on the champions file is under way, or else as soon as it has
-// ended; never after `context` is gone.
+// ended; never after `context` is gone. Every command that needs the table while a call may be
+// waiting goes through here, however it came (a click, a key, a screen reader's action, a
+// tick, the desktop closing the window), so that the windows' thread never touches the table
+// while a call on its file runs.
 void WhenTableFree(QObject* context, const Champions& table, std::function<void()> then);
+
+// A call on a champions file has ended (ChampionsThread): the commands held for its table run
+// at the next turn of the event loop, once the call's caller has returned.
+void TellTableWaiters();
 
 }  // namespace fifteen

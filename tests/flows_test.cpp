@@ -139,7 +139,7 @@ TEST_F(WindowFlows, TheConfirmedNameIsRecordedAfterTheMainWindowIsBackAndItsOutc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store.stored.clear();
+    store.stored = ChampionList{};
     JudgeIntoNameEntry();
     front.main.forms[FormId::Form2] = true;  // the champions window is open behind
     store.stored = c.meanwhile;

@@ -1,5 +1,9 @@
 // The main window on real widgets: its controls, the menu, the tiles, the clock, the exit and
 // help. The rules behind them are the logic's and are tested there; this checks the wiring.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -13,15 +17,16 @@
 #include <QMargins>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -491,30 +496,43 @@ TEST(MainWindowEnd, AResultThatCouldNotBeSavedIsTriedAgainAndNamedWhenLost) {
                     store.refusal);
     } else {
       EXPECT_EQ(box.Title(), "") << box.Text();
-      EXPECT_EQ(store.stored.size(), c.pending ? 1u : 0u);
+      EXPECT_EQ(store.stored.Get().size(), c.pending ? 1u : 0u);
     }
   }
 }
 
-// Another program holds the champions file's lock for `seconds`, from the moment it is made.
+// Someone else holds the champions file's lock for `seconds`, from the moment it is made: an
+// open file of its own in this process, which the game's lock cannot share. (A program started
+// for it would be forked after the game's threads, which the thread sanitizer refuses.)
 class LockHolder {
  public:
-  LockHolder(const QString& file, double seconds) {
-    holder_.start(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"),
-         QStringLiteral("exec 9<\"$0\" && flock -x 9 && : >\"$0.locked\" && exec sleep $1"), file,
-         QString::number(seconds)});
-    EXPECT_TRUE(QTest::qWaitFor([&file] { return QFile::exists(file + ".locked"); }, 10000))
-        << "flock could not lock " << file.toStdString();
+  LockHolder(const QString& file, double seconds)
+      : fd_(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << "cannot open " << file.toStdString();
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0) << "cannot lock " << file.toStdString();
+    release_ = std::thread([this, seconds] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      let_go_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return gone_; });
+      ::close(fd_);
+    });
   }
   ~LockHolder() {
-    holder_.kill();
-    holder_.waitForFinished();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      gone_ = true;
+    }
+    let_go_.notify_all();
+    release_.join();
   }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
 
  private:
-  QProcess holder_;
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool gone_ = false;
+  std::thread release_;
 };
 
 // Paints of a window: how long each update asked for took to be painted.
