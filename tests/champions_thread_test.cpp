@@ -1,0 +1,206 @@
+// The champions file's worker thread, as the windows meet it: while a call waits, clicks and
+// keys wait for it, however they came the commands that need the table wait too, and the call
+// is waited for to its end; a call that does not end is given up after the patience, and what
+// it still does never reaches the game. What the store tells crosses the threads under a lock
+// (the thread sanitizer's build checks that).
+#include <gtest/gtest.h>
+
+#include <qpa/qwindowsysteminterface.h>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "champions/champions.h"
+#include "champions/error.h"
+#include "fixtures/fake_store.h"
+#include "fixtures/form_table.h"
+#include "forms/champions_thread.h"
+#include "forms/error.h"
+#include "forms/game_board.h"
+#include "forms/top.h"
+
+namespace fifteen {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::function<void()> Sleep(milliseconds time) {
+  return [time] { std::this_thread::sleep_for(time); };
+}
+
+// A worker over a store of the test's own, which the test keeps a hand on.
+struct Worker {
+  explicit Worker(milliseconds patience = ChampionsThread::kPatience) {
+    auto made = std::make_unique<testing::FakeStore>();
+    store = made.get();
+    thread = std::make_unique<ChampionsThread>(std::move(made), patience);
+  }
+  testing::FakeStore* store;
+  std::unique_ptr<ChampionsThread> thread;
+};
+
+// A click or a key comes from the window system while a read waits for the store: it is
+// taken only once the read has ended, in its order.
+TEST(ChampionsThread, ClicksAndKeysWaitForTheCallUnderWay) {
+  enum class Way { Mouse, Keyboard };
+  for (const Way way : {Way::Mouse, Way::Keyboard}) {
+    SCOPED_TRACE(way == Way::Mouse ? "mouse" : "keyboard");
+    Worker worker;
+    worker.store->stored = testing::Entries(2);
+    worker.store->before = Sleep(milliseconds(300));
+    QPushButton button(QStringLiteral("Перемешать"));
+    button.resize(120, 40);
+    button.show();
+    button.activateWindow();
+    button.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&button));
+    bool reading = false;
+    int clicksDuringTheRead = 0;
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+      ++clicks;
+      clicksDuringTheRead += reading ? 1 : 0;
+    });
+    QTimer::singleShot(50, [&button, way] {
+      QWindow* window = button.windowHandle();
+      const QPointF middle(60, 20);
+      if (way == Way::Mouse) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+              window, middle, window->mapToGlobal(middle),
+              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+              type);
+        }
+      } else {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+          QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+              window, type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        }
+      }
+    });
+    reading = true;
+    ChampionList entries;
+    worker.thread->Load(entries);
+    reading = false;
+    EXPECT_EQ(entries, testing::Entries(2));
+    EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }))
+        << "the click was lost on the way";
+    EXPECT_EQ(clicksDuringTheRead, 0) << "taken while the read waited";
+  }
+}
+
+// The event loop a call waits in ends when the application is told to end; the call is still
+// waited for to its end, and its result is the store's.
+TEST(ChampionsThread, ACallIsWaitedForToItsEndWhenTheApplicationEndsMeanwhile) {
+  Worker worker;
+  worker.store->stored = testing::Entries(3);
+  worker.store->before = Sleep(milliseconds(400));
+  QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+  const auto start = Clock::now();
+  ChampionList entries;
+  worker.thread->Load(entries);
+  EXPECT_GE(Clock::now() - start, milliseconds(350));
+  EXPECT_EQ(entries, testing::Entries(3));
+  // The next test's loops run again.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QApplication::exec();
+}
+
+// A disk that does not answer: past the patience the windows give the call up and are told in
+// Russian; an update given up before it changed anything never writes, whenever the store
+// comes back; the next call is waited for again, within the patience too.
+TEST(ChampionsThread, ACallThatDoesNotEndIsGivenUpAfterThePatience) {
+  Worker worker(milliseconds(300));
+  worker.store->stored = testing::Entries(2);
+  worker.store->before = Sleep(milliseconds(1500));
+  const auto start = Clock::now();
+  try {
+    worker.thread->Update([](const ChampionList&) { return ChampionList{}; });
+    ADD_FAILURE() << "the update was waited for";
+  } catch (const ChampionsError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Файл чемпионов /home/player/toppop.res не ответил за 1 с: не отвечает диск или "
+              "сетевая папка, где он лежит. Игра больше не ждёт его; файл не изменён.");
+  }
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, milliseconds(300));
+  EXPECT_LT(waited, milliseconds(1200)) << "waited for the store instead of the patience";
+
+  // A read asked for meanwhile waits behind the stuck call, and is given up the same way.
+  ChampionList entries;
+  EXPECT_THROW(worker.thread->Load(entries), ChampionsError);
+  EXPECT_LT(Clock::now() - start, milliseconds(1400));
+
+  // The store comes back: the given-up clear empties nothing, the read left behind reads.
+  worker.store->before = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&worker] { return worker.store->loads == 1; }, 5000));
+  EXPECT_EQ(worker.store->stored, testing::Entries(2)) << "a given-up update wrote after all";
+  worker.thread->Load(entries);
+  EXPECT_EQ(entries, testing::Entries(2));
+}
+
+// What the store tells is handed over under the worker's lock while the windows take it at any
+// moment; each notice comes once.
+TEST(ChampionsThread, TheStoresNoticesAreTakenWhileACallRuns) {
+  Worker worker;
+  worker.store->notice = "Блокировка файлов здесь не работает.";
+  worker.store->before = Sleep(milliseconds(100));
+  std::string taken;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] { taken += worker.thread->TakeNotice(); });
+  poll.start(1);
+  ChampionList entries;
+  worker.thread->Load(entries);
+  worker.store->notice = "Второе.";
+  worker.thread->Load(entries);
+  poll.stop();
+  taken += worker.thread->TakeNotice();
+  EXPECT_EQ(taken, "Блокировка файлов здесь не работает.Второе.");
+}
+
+// A screen reader's «Press» is no click or key: the event loop a call waits in does not hold it.
+// «Да, удалить!» pressed so while a read waits clears the list once the read has ended, with no
+// box and no English.
+TEST(ChampionsThread, AScreenReadersPressWaitsForTheCallUnderWay) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  store.stored = testing::Entries(4);
+  testing::FormTable forms;
+  TForm1 form1(forms, std::move(made));
+  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+  TForm2 form2(form1.Flow());
+  TForm3 form3(form1.Flow());
+  forms.Put(FormId::Form1, &form1);
+  forms.Put(FormId::Form2, &form2);
+  forms.Put(FormId::Form3, &form3);
+  form2.show();
+  form3.show();
+  QTest::qWait(50);
+
+  store.before = Sleep(milliseconds(400));
+  QTimer::singleShot(20, [&form3] {
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form3.Button1);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  });
+  form1.ChampionTable().ReadChampions();  // a box would fail the test (tests/qt_main.cpp)
+  store.before = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor([&store] { return store.stored.Get().empty(); }))
+      << "the clear was dropped";
+  EXPECT_FALSE(form3.isVisible());
+  EXPECT_EQ(form1.ChampionTable().ChampionCount(), 0);
+  EXPECT_EQ(store.updates, 1);
+}
+
+}  // namespace
+}  // namespace fifteen
