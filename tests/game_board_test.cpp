@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,7 @@
 #include "fixtures/window_driving.h"
 #include "forms/forms.h"
 #include "forms/start_up.h"
+#include "forms/top.h"
 
 namespace fifteen {
 namespace {
@@ -716,6 +718,32 @@ TEST(MainWindowStartUp, AChampionsFileErrorIsShownOnceTheFileIsReadAndStartUpGoe
   EXPECT_TRUE(form.GameLogic().State().GameOver);
   form.N2->trigger();
   EXPECT_FALSE(form.GameLogic().State().GameOver) << "the game is playable all the same";
+}
+
+// «Чемпионы» opened while the start-up's read of the file still waits is shown with the table
+// once that read has ended: its own read does not wait again after it.
+TEST(MainWindowStartUp, ChampionsOpenedDuringTheFirstReadComeWithThatRead) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  store.stored = testing::Entries(3);
+  store.before = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+  testing::FormTable forms;
+  TForm1 form(forms, std::move(made));
+  TForm2 form2(form.Flow());
+  forms.Put(FormId::Form1, &form);
+  forms.Put(FormId::Form2, &form2);
+  form.show();
+  const auto start = std::chrono::steady_clock::now();
+  QTest::qWait(100);
+  form.N10->trigger();
+  const auto shown = std::chrono::steady_clock::now() - start;
+  store.before = nullptr;
+  EXPECT_TRUE(form2.isVisible());
+  EXPECT_EQ(form2.StringGrid1->item(0, 1)->text(), "P1");
+  EXPECT_EQ(store.loads, 1) << "the file was read again after the first read";
+  EXPECT_LT(shown, std::chrono::milliseconds(1100))
+      << "shown after " << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()
+      << " ms: the two waits ran one after the other";
 }
 
 // What the store has to tell although nothing failed (that no lock works on its file system,
