@@ -6,6 +6,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
 LOGIC_DIR := build/logic
 
 # Debian packages: what building and playing need (`make`, `make run`), and what the tests add
@@ -58,8 +59,10 @@ format:
 format-check: deps
 	clang-format --dry-run --Werror $(SOURCES)
 
-# Every test twice: a normal build and one with the address and undefined sanitizers; and the
-# logic alone, configured without the windows, as it builds on a machine without Qt. Then the
+# Every test three times: a normal build, one with the address and undefined sanitizers, and one
+# with the thread sanitizer (the champions file's worker thread and everything it meets; what of
+# Qt's own it leaves unwatched is in cmake/tsan.supp); and the logic alone, configured without
+# the windows, as it builds on a machine without Qt. Then the
 # package: lintian-clean and byte-identical when built again elsewhere. What is printed is what a
 # reader needs to find a failure: the builds name each target as it is done (a compiler's
 # message still comes whole), tools/run_tests.sh gives the tests that did not pass, the summary
@@ -77,6 +80,9 @@ test: deps format-check
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DFIFTEEN_WERROR=ON -DFIFTEEN_SANITIZE=ON $(QUIET_BUILD)
 	cmake --build $(ASAN_DIR) -j $(JOBS) $(QUIET_MAKE)
 	sh tools/run_tests.sh $(ASAN_DIR) $(JOBS)
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON -DFIFTEEN_TSAN=ON $(QUIET_BUILD)
+	cmake --build $(TSAN_DIR) -j $(JOBS) $(QUIET_MAKE)
+	sh tools/run_tests.sh $(TSAN_DIR) $(JOBS)
 	$(MAKE) --no-print-directory fuzz-build FUZZ_CMAKE_FLAGS="$(QUIET_BUILD)"
 	sh tools/fuzz_run.sh $(FUZZ_DIR)/fuzz/champions_fuzz 30 $(FUZZ_DIR)/corpus fuzz/corpus $(FUZZ_FLAGS)
 	$(MAKE) --no-print-directory package-reproducible

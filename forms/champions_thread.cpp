@@ -1,9 +1,12 @@
 // The champions file's store on a thread of its own: one call at a time, in the order asked.
 #include "forms/champions_thread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
@@ -24,7 +27,7 @@ struct ChampionsThread::Shared {
   using Job = std::function<void(const std::shared_ptr<Shared>&)>;
 
   std::unique_ptr<ChampionsStorage> store;
-  // Guards what follows, up to `owner`, and every Call's fields: whatever the store's thread
+  // Guards what follows, up to `worker`, and every Call's fields: whatever the store's thread
   // hands to the windows' thread passes under it.
   std::mutex mutex;
   std::condition_variable wake;   // a job is there, or the thread is to stop
@@ -33,9 +36,25 @@ struct ChampionsThread::Shared {
   bool stop = false;
   bool working = false;
   std::string notices;
-  // The windows' thread only: who asked; null once it is gone.
-  ChampionsThread* owner = nullptr;
   std::thread worker;
+  // Counts the calls ended, for the windows' event loop to see. Nothing but this count goes
+  // through it: what a call hands over is read under `mutex`, never carried by an event.
+  const int endedFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+  ~Shared() {
+    if (endedFd >= 0) {
+      ::close(endedFd);
+    }
+  }
+
+  // On the store's thread: wakes the windows' thread, if it listens.
+  void TellEnded() {
+    ended.notify_all();
+    const std::uint64_t one = 1;
+    if (endedFd >= 0 && ::write(endedFd, &one, sizeof one) < 0) {
+      // A full counter wakes the windows all the same.
+    }
+  }
 
   // On the store's thread, right after a call: what the store has to tell waits for the game.
   void KeepNotice() {
@@ -105,12 +124,20 @@ ChampionsThread::ChampionsThread(std::unique_ptr<ChampionsStorage> store,
                                  std::chrono::milliseconds patience)
     : shared_(std::make_shared<Shared>()), patience_(patience), file_(store->File()) {
   shared_->store = std::move(store);
-  shared_->owner = this;
+  if (QCoreApplication::instance() != nullptr && shared_->endedFd >= 0) {
+    ended_ = std::make_unique<QSocketNotifier>(shared_->endedFd, QSocketNotifier::Read);
+    QObject::connect(ended_.get(), &QSocketNotifier::activated, [this] {
+      std::uint64_t count = 0;
+      if (::read(shared_->endedFd, &count, sizeof count) == sizeof count) {
+        CallEnded();
+      }
+    });
+  }
   shared_->worker = std::thread(Shared::Work, shared_);
 }
 
 ChampionsThread::~ChampionsThread() {
-  shared_->owner = nullptr;
+  ended_.reset();
   bool working = false;
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -148,17 +175,7 @@ std::shared_ptr<ChampionsThread::Call> ChampionsThread::Begin(Work work) {
       call->error = error;
       call->done = true;
     }
-    self->ended.notify_all();
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(
-          app,
-          [self] {
-            if (self->owner != nullptr) {
-              self->owner->CallEnded();
-            }
-          },
-          Qt::QueuedConnection);
-    }
+    self->TellEnded();
   });
   return call;
 }

@@ -19,6 +19,8 @@
 #include "champions/format.h"
 #include "champions/storage.h"
 
+class QSocketNotifier;
+
 namespace fifteen {
 
 class ChampionsThread final : public ChampionsStorage {
@@ -84,6 +86,7 @@ class ChampionsThread final : public ChampionsStorage {
   struct Waiting;
   Waiting* waiting_ = nullptr;  // the event loop of the call waited for, if any
   bool withoutWindows_ = false;
+  std::unique_ptr<QSocketNotifier> ended_;  // tells the windows' thread that a call has ended
   const std::chrono::milliseconds patience_;
   const std::filesystem::path file_;
 };
