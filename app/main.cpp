@@ -1,5 +1,5 @@
 // The game's entry: sets the game up, shows its main window and runs the message loop until the
-// main window is closed or "Выход" is chosen.
+// main window is closed, "Выход" is chosen or the session ends the game.
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 
 #include "app/launch.h"
 #include "forms/game_board.h"
+#include "forms/session_end.h"
 #include "forms/start_up.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   fontconfig.join();
   const std::unique_ptr<fifteen::Forms> forms = fifteen::SetUpGame();
+  // A logout's signals and the display's end save as «Выход» does.
+  const std::unique_ptr<QObject> sessionEnd = fifteen::EndWithTheSession(forms->Form1());
   forms->Form1().show();
   return QApplication::exec();
 }

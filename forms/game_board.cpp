@@ -29,7 +29,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -84,6 +86,13 @@ std::unique_ptr<ChampionsThread> OnItsThread(std::unique_ptr<ChampionsStorage> s
   auto onThread = std::make_unique<ChampionsThread>(std::move(store));
   thread = onThread.get();
   return onThread;
+}
+
+// A message for a player whose display may be gone: on the standard error, whole, at once.
+void TellOnStandardError(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -426,6 +435,50 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
   } else {
     event->accept();
+  }
+}
+
+void TForm1::EndOnSignal() {
+  front_.TellAlsoOnStandardError();
+  if (front_.ErrorBoxOpen()) {
+    // Asked again while a box names what is lost: it is on the standard error too now, and the
+    // end comes at once.
+    if (!front_.Untold().empty()) {
+      TellOnStandardError(front_.Untold());
+    }
+    front_.EndApplication();
+    return;
+  }
+  if (!signalled_) {
+    signalled_ = true;
+    flows_.N3Click();
+  }
+}
+
+void TForm1::EndWithoutDisplay() {
+  if (front_.Ended()) {
+    return;
+  }
+  if (front_.ErrorBoxOpen()) {
+    // The box had no time to tell it.
+    if (!front_.Untold().empty()) {
+      TellOnStandardError(front_.Untold());
+    }
+    return;
+  }
+  fileThread_->WaitWithoutWindows();
+  if (champions_.Busy()) {
+    // The display went while a call on the file waited, and the table is that call's.
+    if (!champions_.Unsaved().empty()) {
+      TellOnStandardError("Игра закрылась, пока шла работа с файлом чемпионов " +
+                          std::filesystem::absolute(champions_.File()).string() +
+                          "; результаты, ещё не записанные в него, пропадут.");
+    }
+    return;
+  }
+  const std::string lost = champions_.SaveBeforeEnd();
+  if (!lost.empty()) {
+    TellOnStandardError(lost);
   }
 }
 

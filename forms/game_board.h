@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "champions/champions.h"
 #include "champions/storage.h"
@@ -95,6 +96,16 @@ class TForm1 : public QMainWindow, public GameWindow {
   void N2Click();   // "Перемешать"
   void N10Click();  // "Чемпионы"
   void N3Click();   // "Выход": the clock stops and the application ends, no question asked
+  // The session ends the game (SIGTERM, SIGHUP, SIGINT: forms/session_end.h): as "Выход" does,
+  // and a result lost after all is named on the standard error as well as in the box, since the
+  // display may be going with the session. Another one while that box is open ends the game at
+  // once.
+  void EndOnSignal();
+  // The display is gone and the process is ending under the windows (the X server's end):
+  // results not yet saved are tried once more without any window, and those still lost (or a
+  // loss the box had no time to tell) are named on the standard error. Nothing when the game
+  // has ended already.
+  void EndWithoutDisplay();
   void N8Click();   // "Время игры"
   void N6Click();   // "Правила игры"
   void N5Click();   // "Об авторе"
@@ -181,6 +192,7 @@ class TForm1 : public QMainWindow, public GameWindow {
   QWidget* clientArea_ = nullptr;
   ChampionsThread* fileThread_ = nullptr;  // the store of champions_, before it
   Champions champions_;
+  bool signalled_ = false;  // the session ends the game: its end is under way
   Game game_;
   QtFrontEnd front_;
   Flows flows_;

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "champions/champions.h"
@@ -45,6 +47,7 @@ void QtFrontEnd::SetFormVisible(FormId form, bool visible) {
 }
 
 void QtFrontEnd::EndApplication() {
+  ended_ = true;
   QCoreApplication::exit(0);
 }
 
@@ -132,9 +135,18 @@ void QtFrontEnd::ShowMessage(const MessageBox& box) {
   const bool error = box.kind == MessageBox::Kind::Error;
   const QString title = FromUtf8(box.title);
   const QString text = FromUtf8(box.text);
-  const auto show = [parent, error, title, text] {
+  const auto show = [this, parent, error, title, text, said = std::string(box.text)] {
     if (error) {
+      if (toStandardError_) {
+        const std::string line = said + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+      }
+      errorBoxOpen_ = true;
+      untold_ = toStandardError_ ? std::string() : said;
       QMessageBox::critical(parent, title, text);
+      errorBoxOpen_ = false;
+      untold_.clear();
     } else {
       QMessageBox::information(parent, title, text);
     }

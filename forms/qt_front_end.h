@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "flows/front_end.h"
@@ -59,6 +60,16 @@ class QtFrontEnd final : public FrontEnd {
   // The message loop ends.
   void EndApplication() override;
 
+  // The session ends the game: from now on an error box is written on the standard error as
+  // well, where the player finds it once the display has gone with the session.
+  void TellAlsoOnStandardError() { toStandardError_ = true; }
+  // Whether an error box is open now, and what it tells that is not on the standard error too
+  // (empty when it is there, or no box is open).
+  bool ErrorBoxOpen() const { return errorBoxOpen_; }
+  const std::string& Untold() const { return untold_; }
+  // Whether the game was told to end.
+  bool Ended() const { return ended_; }
+
  private:
   QWidget* Control(ControlId control);
 
@@ -68,6 +79,10 @@ class QtFrontEnd final : public FrontEnd {
   Champions& table_;
   ChampionsThread* const& thread_;
   HelpOpener help_;
+  bool toStandardError_ = false;
+  bool errorBoxOpen_ = false;
+  std::string untold_;
+  bool ended_ = false;
 };
 
 }  // namespace fifteen

@@ -1,6 +1,7 @@
 // The main window on real widgets: its controls, the menu, the tiles, the clock, the exit and
 // help. The rules behind them are the logic's and are tested there; this checks the wiring.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@
 #include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
 #include "forms/forms.h"
+#include "forms/session_end.h"
 #include "forms/start_up.h"
 #include "forms/top.h"
 
@@ -500,6 +502,60 @@ TEST(MainWindowEnd, AResultThatCouldNotBeSavedIsTriedAgainAndNamedWhenLost) {
       EXPECT_EQ(box.Title(), "") << box.Text();
       EXPECT_EQ(store.stored.Get().size(), c.pending ? 1u : 0u);
     }
+  }
+}
+
+// The session ends the game (a logout's SIGTERM or SIGHUP, Ctrl+C's SIGINT): it ends as «Выход»
+// does, the result whose save failed tried once more; a result lost after all is named in the
+// box and on the standard error, where a player whose display goes with the session still finds
+// it. The display's own end does the same with no box.
+TEST(MainWindowEnd, TheSessionsEndSavesAsExitDoes) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: the display is gone
+    bool lastTryFails;
+  };
+  const Case cases[] = {
+      {"SIGTERM, saved at the end", SIGTERM, false},
+      {"SIGHUP, lost", SIGHUP, true},
+      {"SIGINT, lost", SIGINT, true},
+      {"the display gone, saved at the end", 0, false},
+      {"the display gone, lost", 0, true},
+  };
+  const std::string lostText =
+      "Результат «Оля» (01:00) не удалось записать в файл /home/player/toppop.res, и с "
+      "закрытием игры он пропадёт. Не удалось записать файл /home/player/toppop.res: диск "
+      "заполнен.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = std::make_unique<testing::FakeStore>();
+    testing::FakeStore& store = *made;
+    testing::FormTable none;
+    TForm1 form(none, std::move(made));
+    const std::unique_ptr<QObject> session = EndWithTheSession(form);
+    form.show();
+    Champions& table = form.ChampionTable();
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+    store.refuseUpdates = 1;
+    table.PendingResult() = "01:00";
+    table.SetNewChampionName("Оля");
+    EXPECT_THROW(table.RecordChampion(), ChampionsError);
+    store.refuseUpdates = c.lastTryFails ? 1 : 0;
+    ::testing::internal::CaptureStderr();
+    if (c.signal != 0) {
+      testing::MessageBoxWatcher box;
+      QTimer::singleShot(0, [&c] { ::raise(c.signal); });
+      EXPECT_EQ(RunMessageLoop(), 0);
+      EXPECT_EQ(box.Text(), c.lastTryFails ? lostText : "");
+    } else {
+      form.EndWithoutDisplay();  // a box now would fail the test
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.updates, 2) << "not tried again";
+    // Qt's own warnings may come on the standard error too.
+    EXPECT_EQ(told.find(lostText + "\n") != std::string::npos, c.lastTryFails) << told;
+    EXPECT_EQ(told.find("Результат") != std::string::npos, c.lastTryFails) << told;
+    EXPECT_EQ(store.stored.Get().size(), c.lastTryFails ? 0u : 1u);
   }
 }
 
