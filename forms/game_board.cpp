@@ -83,7 +83,13 @@ std::unique_ptr<ChampionsThread> OnItsThread(std::unique_ptr<ChampionsStorage> s
   if (store == nullptr) {
     store = std::make_unique<ChampionsStore>(std::filesystem::path("toppop.res"));
   }
-  auto onThread = std::make_unique<ChampionsThread>(std::move(store));
+  // A store on its thread already (a test's, with a patience of its own) is taken as it is.
+  std::unique_ptr<ChampionsThread> onThread(dynamic_cast<ChampionsThread*>(store.get()));
+  if (onThread != nullptr) {
+    static_cast<void>(store.release());
+  } else {
+    onThread = std::make_unique<ChampionsThread>(std::move(store));
+  }
   thread = onThread.get();
   return onThread;
 }

@@ -59,8 +59,8 @@ class TForm1 : public QMainWindow, public GameWindow {
 
  public:
   // Opens and hides the other windows it finds in `forms`, which outlives it. The champions are
-  // kept by `store`, run on a thread of its own; by default the file toppop.res in the working
-  // directory.
+  // kept by `store`, run on a thread of its own (unless it is a ChampionsThread already); by
+  // default the file toppop.res in the working directory.
   explicit TForm1(FormFinder& forms, std::unique_ptr<ChampionsStorage> store = nullptr,
                   QWidget* parent = nullptr);
 

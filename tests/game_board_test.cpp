@@ -41,6 +41,7 @@
 #include "fixtures/modal_boxes.h"
 #include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
+#include "forms/champions_thread.h"
 #include "forms/forms.h"
 #include "forms/session_end.h"
 #include "forms/start_up.h"
@@ -735,6 +736,57 @@ TEST(MainWindowEnd, ACloseWhileACallOnTheFileWaitsEndsTheGameAfterIt) {
   store.before = nullptr;
   EXPECT_TRUE(stayed);
   EXPECT_EQ(RunMessageLoop(), 0);
+}
+
+// A disk that does not answer at all (a hard-mounted share whose server is gone): a save that
+// does not return is given up after the patience, the windows answer again, and «Выход» still
+// ends the game, naming the result lost and why.
+TEST(MainWindowEnd, TheGameEndsThoughItsFileNeverAnswers) {
+  // The store's calls hang until the end of the test (five seconds at most).
+  struct Hang {
+    std::mutex mutex;
+    std::condition_variable over;
+    bool released = false;
+    void Wait() {
+      std::unique_lock<std::mutex> lock(mutex);
+      over.wait_for(lock, std::chrono::seconds(5), [this] { return released; });
+    }
+    void Release() {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+      }
+      over.notify_all();
+    }
+  };
+  const auto hang = std::make_shared<Hang>();
+  auto fake = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *fake;
+  testing::FormTable none;
+  TForm1 form(none,
+              std::make_unique<ChampionsThread>(std::move(fake), std::chrono::milliseconds(300)));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }));
+  store.before = [hang] { hang->Wait(); };
+  Champions& table = form.ChampionTable();
+  table.PendingResult() = "01:00";
+  table.SetNewChampionName("Оля");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(table.RecordChampion(), ChampionsError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+      << "the save was waited for";
+  EXPECT_FALSE(table.Busy());
+
+  testing::MessageBoxWatcher box;
+  QTimer::singleShot(0, [&form] { form.N3->trigger(); });
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_EQ(box.Text(),
+            "Результат «Оля» (01:00) не удалось записать в файл /home/player/toppop.res, и с "
+            "закрытием игры он пропадёт. Файл чемпионов /home/player/toppop.res не ответил за 1 "
+            "с: не отвечает диск или сетевая папка, где он лежит. Игра больше не ждёт его; файл "
+            "не изменён.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  hang->Release();  // the calls left behind end on their own, writing nothing
 }
 
 // Nothing waits to be saved: the game ends at once, though its first read of the file still
