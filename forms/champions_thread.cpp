@@ -258,8 +258,14 @@ void ChampionsThread::GiveUp(const std::shared_ptr<Call>& call, bool update) {
 
 void ChampionsThread::Load(ChampionList& entries) {
   std::shared_ptr<Call> call;
-  if (ahead_ != nullptr && ahead_->ticket == calls_) {
-    // A read is under way or done already, and nothing came after it: it is this read.
+  const auto underWay = [this](const std::shared_ptr<Call>& read) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return !read->done;
+  };
+  // The read begun ahead, and nothing came after it: the Load its continuation makes, or one
+  // made while it still waits (for the lock, say), which would otherwise wait as long again
+  // after it. A read that has ended already is not taken: the file may have changed since.
+  if (ahead_ != nullptr && ahead_->ticket == calls_ && (delivering_ || underWay(ahead_))) {
     call = std::exchange(ahead_, nullptr);
     aheadDone_ = nullptr;
   } else {
@@ -332,7 +338,9 @@ void ChampionsThread::CallEnded() {
   if (ahead_ != nullptr && aheadDone_ && ahead_->ticket == calls_ &&
       (waiting_ == nullptr || waiting_->call != ahead_) && ended(ahead_)) {
     const std::function<void()> done = std::exchange(aheadDone_, nullptr);
+    delivering_ = true;
     done();
+    delivering_ = false;
   }
   TellTableWaiters();
 }

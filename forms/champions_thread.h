@@ -46,7 +46,7 @@ class ChampionsThread final : public ChampionsStorage {
   // has not ended after the patience is given up: it throws ChampionsError saying so (in
   // Russian), the windows answer again, and what the call still does is never used. A
   // given-up Update never changes the file unless it had already begun writing, and says which.
-  // A Load made while a read begun by ReadAhead is under way takes that read's result.
+  // A Load made while a read begun by ReadAhead is still under way takes that read's result.
   void Load(ChampionList& entries) override;
   ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) override;
 
@@ -82,6 +82,7 @@ class ChampionsThread final : public ChampionsStorage {
   // The windows' thread only.
   std::shared_ptr<Call> ahead_;  // the read of ReadAhead until a Load takes it
   std::function<void()> aheadDone_;
+  bool delivering_ = false;  // aheadDone_ runs
   std::uint64_t calls_ = 0;
   struct Waiting;
   Waiting* waiting_ = nullptr;  // the event loop of the call waited for, if any
