@@ -2,6 +2,7 @@
 #include "flows/flows.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "champions/cp1251.h"
@@ -12,7 +13,11 @@ Flows::Flows(FrontEnd& front, Game& game, Champions& table)
     : front_(front), game_(game), table_(table) {}
 
 void Flows::TellError(const std::exception& error, FormId over, bool afterOpening) {
-  front_.ShowMessage({MessageBox::Kind::Error, kErrorTitle, error.what(), over, afterOpening});
+  // A logic_error is a rule of the game's own broken (the table used while a call on its file
+  // waits): its text is for the game's developers, never for a window.
+  const std::string_view text =
+      dynamic_cast<const std::logic_error*>(&error) != nullptr ? kGameFaultText : error.what();
+  front_.ShowMessage({MessageBox::Kind::Error, kErrorTitle, text, over, afterOpening});
 }
 
 void Flows::TellNotice(FormId over, bool afterOpening) {

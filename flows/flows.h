@@ -24,6 +24,9 @@ inline constexpr std::string_view kErrorTitle = "Ошибка";
 inline constexpr std::string_view kChampionsTitle = "Чемпионы";
 inline constexpr std::string_view kPushedOutText =
     "Пока вводилось имя, в таблицу чемпионов записали десять времён лучше этого.";
+// Said in place of a slip of the game's own, whose text is not for the player.
+inline constexpr std::string_view kGameFaultText =
+    "Команда не выполнена из-за ошибки в игре. Попробуйте ещё раз.";
 
 class Flows {
  public:

@@ -242,6 +242,22 @@ TEST_F(WindowFlows, ClearingEmptiesTheGridOrKeepsTheQuestionOpenWhenTheFileRefus
   EXPECT_EQ(front.log, Log{"hide Form3"});
 }
 
+// A front end that let a command through while a call on the file waits: the table refuses it,
+// and the box says so in Russian, not in the table's internal English.
+TEST_F(WindowFlows, ACommandLetThroughWhileACallWaitsIsToldInRussian) {
+  store.stored = testing::Entries(2);
+  flows.FormCreate();
+  front.log.clear();
+  store.before = [this] {
+    store.before = nullptr;
+    flows.Form3Button1Click();  // inside the read below, as a front end without a hold would
+  };
+  table.ReadChampions();
+  EXPECT_EQ(front.log,
+            (Log{"store call: change", "box Ошибка over Form3: " + std::string(kGameFaultText)}));
+  EXPECT_EQ(store.stored, testing::Entries(2));
+}
+
 TEST_F(WindowFlows, TheChampionsWindowReadsTheFileAsItOpensAndTellsAFailureOnceOpen) {
   flows.FormCreate();
   store.stored = testing::Entries(1);
