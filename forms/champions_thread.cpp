@@ -234,10 +234,13 @@ ChampionList ChampionsThread::Take(const std::shared_ptr<Call>& call) {
   return entries;
 }
 
-void ChampionsThread::GiveUp(const std::shared_ptr<Call>& call, bool update) {
+void ChampionsThread::GiveUpUnlessEnded(const std::shared_ptr<Call>& call, bool update) {
   bool changed = false;
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (call->done) {
+      return;  // it ended just now: its result is taken after all
+    }
     call->abandoned = true;
     changed = call->changed;
   }
@@ -275,7 +278,7 @@ void ChampionsThread::Load(ChampionList& entries) {
         [](ChampionsStorage& store, Shared&, Call&, ChampionList& read) { store.Load(read); });
   }
   if (!Wait(call)) {
-    GiveUp(call, false);
+    GiveUpUnlessEnded(call, false);
   }
   std::exception_ptr error;
   {
@@ -306,7 +309,7 @@ ChampionList ChampionsThread::Update(
         });
       });
   if (!Wait(call)) {
-    GiveUp(call, true);
+    GiveUpUnlessEnded(call, true);
   }
   return Take(call);
 }

@@ -74,7 +74,8 @@ class ChampionsThread final : public ChampionsStorage {
   bool Wait(const std::shared_ptr<Call>& call);
   // The entries of a call that has ended; throws what it threw.
   ChampionList Take(const std::shared_ptr<Call>& call);
-  [[noreturn]] void GiveUp(const std::shared_ptr<Call>& call, bool update);
+  // Gives a call up that has not ended by now: throws the ChampionsError that says so.
+  void GiveUpUnlessEnded(const std::shared_ptr<Call>& call, bool update);
   // On the windows' thread: a call has ended.
   void CallEnded();
 
