@@ -172,7 +172,9 @@ std::shared_ptr<ChampionsThread::Call> ChampionsThread::Begin(Work work) {
     {
       const std::lock_guard<std::mutex> lock(self->mutex);
       call->entries = std::move(entries);
-      call->error = error;
+      // Moved, never shared: the windows' thread, which takes it, is the last to hold it (the
+      // C++ library counts an exception's holders where the thread sanitizer cannot see).
+      call->error = std::move(error);
       call->done = true;
     }
     self->TellEnded();
@@ -226,7 +228,7 @@ ChampionList ChampionsThread::Take(const std::shared_ptr<Call>& call) {
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     entries = std::move(call->entries);
-    error = call->error;
+    error = std::move(call->error);
   }
   if (error) {
     std::rethrow_exception(error);
@@ -284,7 +286,7 @@ void ChampionsThread::Load(ChampionList& entries) {
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     entries = std::move(call->entries);
-    error = call->error;
+    error = std::move(call->error);
   }
   if (error) {
     std::rethrow_exception(error);

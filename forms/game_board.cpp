@@ -446,18 +446,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::EndOnSignal() {
   front_.TellAlsoOnStandardError();
-  if (front_.ErrorBoxOpen()) {
+  if (!signalled_) {
+    signalled_ = true;
+    flows_.N3Click();
+  } else if (front_.ErrorBoxOpen()) {
     // Asked again while a box names what is lost: it is on the standard error too now, and the
     // end comes at once.
     if (!front_.Untold().empty()) {
       TellOnStandardError(front_.Untold());
     }
     front_.EndApplication();
-    return;
-  }
-  if (!signalled_) {
-    signalled_ = true;
-    flows_.N3Click();
   }
 }
 
