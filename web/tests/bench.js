@@ -347,11 +347,12 @@ async function visit(browser, cdp, server, kind) {
   return result;
 }
 
-// Click to frame on our board: a tile beside the blank each time.
+// Click to frame on our board: a tile beside the blank each time. A click that showed no move
+// within a second is not counted.
 async function oursClicks(page, count) {
   const centers = await tileCenters(page);
   const took = [];
-  for (let i = 0; i < count; i++) {
+  while (took.length < count) {
     const board = await page.evaluate(() =>
       [...Array(16).keys()].map((n) => (document.getElementById(`Button${n + 1}`).hidden ? 0 : 1)),
     );
@@ -359,6 +360,7 @@ async function oursClicks(page, count) {
     const cell = blank % 4 > 0 ? blank - 1 : blank + 1;
     await page.evaluate(() => {
       window.__took = new Promise((resolve) => {
+        setTimeout(() => resolve(null), 1000);
         window.addEventListener(
           'pointerdown',
           (event) => {
@@ -380,7 +382,9 @@ async function oursClicks(page, count) {
     });
     await new Promise((resolve) => setTimeout(resolve, 30 + Math.random() * 17));
     await page.mouse.click(centers[cell].x, centers[cell].y);
-    took.push(await page.evaluate(() => window.__took));
+    const time = await page.evaluate(() => window.__took);
+    if (time !== null) took.push(time);
+    else took.missed = (took.missed ?? 0) + 1;
   }
   return took;
 }
@@ -400,7 +404,7 @@ async function peerGap(page) {
       const i = (Math.round(y) * canvas.width + Math.round(x)) * 4;
       return data[i] + data[i + 1] + data[i + 2];
     };
-    const corners = [...Array(16).keys()].map((n) => at(border + (n % 4) * tile + 2, border + Math.floor(n / 4) * tile + 2));
+    const corners = [...Array(16).keys()].map((n) => at(border + (n % 4) * tile + 1, border + Math.floor(n / 4) * tile + 1));
     return { left: box.left, top: box.top, tile: tile / scale, border: border / scale, corners, background: at(2, 2) };
   });
   const blank = layout.corners.findIndex((c) => Math.abs(c - layout.background) < 6);
@@ -437,6 +441,7 @@ async function peerClicks(page, count) {
     );
     const time = await page.evaluate(() => window.__took);
     if (time === null) {
+      took.missed = (took.missed ?? 0) + 1;
       await new Promise((resolve) => setTimeout(resolve, 300));
       ({ layout, blank } = await peerGap(page));
     } else {
@@ -526,15 +531,21 @@ async function main() {
     const clickers = { ours: await clickToFrame(browser, servers.ours, 'ours') };
     if (servers.peer) clickers.peer = await clickToFrame(browser, servers.peer, 'peer');
     const took = Object.fromEntries(Object.keys(clickers).map((k) => [k, []]));
+    const missed = Object.fromEntries(Object.keys(clickers).map((k) => [k, 0]));
     const block = 50;
     for (let done = 0; done < clicks; done += block) {
-      for (const kind of Object.keys(clickers)) took[kind].push(...(await clickers[kind].run(Math.min(block, clicks - done))));
+      for (const kind of Object.keys(clickers)) {
+        const times = await clickers[kind].run(Math.min(block, clicks - done));
+        took[kind].push(...times);
+        missed[kind] += times.missed ?? 0;
+      }
     }
     for (const c of Object.values(clickers)) await c.close();
     console.log(`click to the frame showing the move, ${clicks} clicks each, at random moments of a frame:`);
     for (const kind of Object.keys(took)) {
       const t = took[kind];
-      console.log(`  ${kind.padEnd(5)} p50 ${ms(median(t))}, p90 ${ms(quantile(t, 0.9))}, p99 ${ms(quantile(t, 0.99))}, max ${ms(Math.max(...t))}`);
+      console.log(`  ${kind.padEnd(5)} p50 ${ms(median(t))}, p90 ${ms(quantile(t, 0.9))}, p99 ${ms(quantile(t, 0.99))}, max ${ms(Math.max(...t))}` +
+          (missed[kind] ? `; ${missed[kind]} clicks showed no move within a second and are not counted` : ''));
     }
     if (took.peer) {
       const ours99 = quantile(took.ours, 0.99);
