@@ -159,9 +159,14 @@ const page = {
   end() {
     closeMenus();
     endAll();
-    // A browser lets a page close only a window it opened itself (or an installed app's).
+    // A browser lets a page close only a window it opened itself (or an installed app's);
+    // where it stays, the player is offered a new start.
     if (window.opener || window.matchMedia("(display-mode: standalone)").matches) {
       window.close();
+    }
+    $("Ended").hidden = false;
+    if (!isOpen($("MessageBox"))) {
+      $("Ended_Again").focus();
     }
   },
   storeCall(call) {
@@ -206,6 +211,7 @@ on($("Button1"), "keydown", (event) => {
 on($("Button17"), "click", () => withGame((m) => m._Button17Click()));
 // "Выход" and the close box.
 on($("Form1_Close"), "click", () => withGame((m) => m._N3Click()));
+on($("Ended_Again"), "click", () => location.reload());
 
 setUpMenus({
   N2: () => withGame((m) => m._N2Click()),

@@ -43,36 +43,16 @@ export const hooks = {
 export const isOpen = (w) => !w.hidden;
 
 // A window is placed the first time it opens: centred on the desktop, as it was created, or
-// where its design puts it.
+// where its design puts it; opened again, it is where it was left, pulled onto the desktop if
+// the screen has changed since (layout.js).
 function place(w) {
   if (placed.has(w)) {
+    DesktopLayout.keepInside(w);
     return;
   }
   placed.add(w);
-  if (w.id === "Form3") {
-    moveTo(w, 273, 190);
-    return;
-  }
-  const desk = $("Desktop");
-  moveTo(w, (desk.clientWidth - w.offsetWidth) / 2, (desk.clientHeight - w.offsetHeight) / 2);
+  DesktopLayout.place(w, w.id === "Form3" ? {left: 273, top: 190} : null);
 }
-function moveTo(w, left, top) {
-  const desk = $("Desktop");
-  // The title bar stays within reach.
-  const x = Math.min(Math.max(left, 40 - w.offsetWidth), desk.clientWidth - 40);
-  const y = Math.min(Math.max(top, 0), Math.max(0, desk.clientHeight - 24));
-  w.style.left = `${Math.round(x)}px`;
-  w.style.top = `${Math.round(y)}px`;
-}
-
-// A smaller browser window keeps every title bar within reach.
-on(window, "resize", () => {
-  for (const w of windows) {
-    if (placed.has(w) && isOpen(w)) {
-      moveTo(w, w.offsetLeft, w.offsetTop);
-    }
-  }
-});
 
 // The controls that take the focus, in the window's tab order.
 function tabOrder(w) {
@@ -206,26 +186,6 @@ for (const w of windows) {
                         : (at + step + order.length) % order.length;
     order[next].focus();
   });
-  // Moved by the title bar.
-  const bar = w.querySelector(".title");
-  on(bar, "pointerdown", (event) => {
-    if (event.button !== 0 || event.target.closest("button")) {
-      return;
-    }
-    event.preventDefault();
-    const startX = event.clientX - w.offsetLeft;
-    const startY = event.clientY - w.offsetTop;
-    bar.setPointerCapture(event.pointerId);
-    const move = guard((e) => moveTo(w, e.clientX - startX, e.clientY - startY));
-    const stop = () => {
-      bar.removeEventListener("pointermove", move);
-      bar.removeEventListener("pointerup", stop);
-      bar.removeEventListener("pointercancel", stop);
-    };
-    bar.addEventListener("pointermove", move);
-    bar.addEventListener("pointerup", stop);
-    bar.addEventListener("pointercancel", stop);
-  });
 }
 // Tab with no window's control focused goes to the active window. F6 goes from the windows
 // to the file bar below them and back, since Tab stays within a window, as on the desktop.
@@ -280,29 +240,11 @@ function condenseToFit(label) {
   text.style.transform = "";
   text.style.marginLeft = "";
   const room = label.clientWidth;
-  const width = text.getBoundingClientRect().width;
+  const width = text.getBoundingClientRect().width / DesktopLayout.scale;
   if (width > room && width > 0) {
     // In whole percent, as the desktop narrows its face.
     text.style.transform = `scaleX(${Math.floor((100 * room) / width) / 100})`;
     text.style.marginLeft = `${(room - width) / 2}px`;
-  }
-}
-// The champions grid is narrowed as a whole until each heading fits its column.
-function condenseGrid() {
-  const grid = $("Form2_StringGrid1");
-  grid.style.removeProperty("--stretch");
-  let stretch = 1;
-  for (let column = 0; column < 3; ++column) {
-    const cell = $(`Form2_Cell_0_${column}`);
-    const style = getComputedStyle(cell);
-    const room = cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    const width = cell.firstElementChild.getBoundingClientRect().width;
-    if (width > room && width > 0) {
-      stretch = Math.min(stretch, room / width);
-    }
-  }
-  if (stretch < 1) {
-    grid.style.setProperty("--stretch", String(stretch));
   }
 }
 const fitted = new Set();
@@ -312,9 +254,6 @@ function fitWindow(w) {
   }
   fitted.add(w);
   w.querySelectorAll(".fit").forEach(condenseToFit);
-  if (w.id === "Form2") {
-    condenseGrid();
-  }
 }
 // A face that arrives after its window first opened has it measured again.
 function refit() {
