@@ -51,9 +51,11 @@ awk '
 sed -e "/@NEWS@/r $out/help/news.part" -e '/@NEWS@/d' "$here/help/pages/whats_new.html.in" \
   > "$out/help/whats_new.html"
 rm "$out/help/news.part"
-# A plain file server names no character set; the pages name theirs.
+# A plain file server names no character set; the pages name theirs, are standard pages (a
+# doctype, no quirks) and take their title from their heading.
 for page in "$out"/help/*.html; do
-  sed -i 's|^<html><body>|<html lang="ru"><head><meta charset="utf-8"></head><body>|' "$page"
+  title=$(sed -n 's|^<h2>\(.*\)</h2>$|\1|p' "$page" | head -n 1)
+  sed -i "1s|^<html><body>|<!DOCTYPE html>\\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>$title — Пятнадцать</title></head><body>|" "$page"
 done
 
 # The offline worker: every file the page uses but itself (the install icons are the browser's
