@@ -141,6 +141,9 @@ const DesktopLayout = (() => {
       title.addEventListener("pointerup", stop);
       title.addEventListener("pointercancel", stop);
     });
+    // A finger's drag is the window's alone: were it also a scroll, a finger lifted while still
+    // moving would start a fling, and the browser would spend the next tap on stopping it.
+    title.addEventListener("touchmove", (event) => event.preventDefault(), {passive: false});
   }
 
   // A window whose size changes (the main window's time control) stays on the desktop.
