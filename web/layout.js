@@ -26,6 +26,7 @@ const DesktopLayout = (() => {
   // Of a window moved by its title bar this much stays on the desktop, enough to take it back
   // with a finger beside the close box.
   const GRIP = 64;
+  const SNAP = 24;
   const BAR_MARGIN = 8;
 
   let scale = 1;
@@ -99,6 +100,15 @@ const DesktopLayout = (() => {
     w.style.left = `${Math.round(x)}px`;
     w.style.top = `${Math.round(y)}px`;
   }
+  // Let go within a finger's breadth of the desktop's edges, a window that fits is put wholly on
+  // it: a window as wide as a phone cannot be laid exactly by hand.
+  function snap(w) {
+    const outX = Math.max(0, -w.offsetLeft, w.offsetLeft + w.offsetWidth - width);
+    const outY = Math.max(0, -w.offsetTop, w.offsetTop + w.offsetHeight - height);
+    if (outX <= SNAP && outY <= SNAP) {
+      keepInside(w);
+    }
+  }
   // A window opens where the design puts it (`at`), or else centred, as it was created; where
   // that is off the desktop it is moved the least distance onto it.
   function place(w, at) {
@@ -133,6 +143,7 @@ const DesktopLayout = (() => {
         moveTo(w, p.x - startX, p.y - startY);
       };
       const stop = () => {
+        snap(w);
         title.removeEventListener("pointermove", move);
         title.removeEventListener("pointerup", stop);
         title.removeEventListener("pointercancel", stop);

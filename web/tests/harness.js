@@ -220,15 +220,17 @@ export async function readBoard(page) {
 }
 
 // The centre of every cell's button on the screen, the hidden one's too: the buttons stand at
-// fixed places, so one that is shown gives the others by their offsets.
+// fixed places, so one that is shown gives the others by their offsets (at the scale the
+// desktop is drawn at on a small screen).
 export async function tileCenters(page) {
   return page.evaluate(() => {
     const buttons = [...Array(16).keys()].map((i) => document.getElementById(`Button${i + 1}`));
     const seen = buttons.find((b) => b.checkVisibility());
     const box = seen.getBoundingClientRect();
+    const scale = box.width / seen.offsetWidth;
     return buttons.map((b) => ({
-      x: box.left + box.width / 2 + parseFloat(b.style.left) - parseFloat(seen.style.left),
-      y: box.top + box.height / 2 + parseFloat(b.style.top) - parseFloat(seen.style.top),
+      x: box.left + box.width / 2 + (parseFloat(b.style.left) - parseFloat(seen.style.left)) * scale,
+      y: box.top + box.height / 2 + (parseFloat(b.style.top) - parseFloat(seen.style.top)) * scale,
     }));
   });
 }
