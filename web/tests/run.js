@@ -13,3 +13,6 @@ import './input.test.js';
 import './engines.test.js';
 import './quirks.test.js';
 import './pixels.test.js';
+import './screens.test.js';
+import './firstpaint.test.js';
+import './axe.test.js';
