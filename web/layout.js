@@ -3,15 +3,17 @@
 // on-screen keyboard.
 //
 // The windows keep the desktop's pixel geometry. On a screen too small for the largest of them
-// («Чемпионы» is 404 px wide, the timed main window 388 px high) the whole desktop is scaled down
+// («Чемпионы» is 406 px wide, the timed main window 388 px high) the whole desktop is scaled down
 // as a picture is, one factor for every window, chosen from all six so that it does not change
-// as windows open and close, only when the screen does. The page itself never scrolls. Scrolling
-// was measured against this on phones (web/tests/screens.test.js): a page that scrolls must
-// still be no wider than the screen, so «Чемпионы» on a 360 px phone would hang 46 px off its
-// side, in a pan of its own, and the timed main window's progress bar would leave the 325 px of a
-// zoomed laptop; scaled, every control of every window is on the screen at once, at 0.79 of its
-// size on the smallest phone (320 px: tiles 33 px, buttons 20 px, text 9 px), and a drag moves
-// the window under the finger. The design's sizes are never scaled up.
+// as windows open and close, only when the screen does; it is never scaled up. The page itself
+// never scrolls. Letting it scroll instead was measured on phones in Chromium's emulation, with
+// «Чемпионы» open in a timed game: on a 360×640 phone the page became 405 px wide (a phone's
+// browser zooms such a page out) and the grid's right edge was off the screen; on a 320×480 one
+// «Закрыть» was too; on a 1366×768 laptop at 200 % (683×325) the progress bar was 28 px below
+// the screen's edge and all of «Чемпионы»' controls were off it. Scaled, every control of every
+// window is on the screen at once: at 360 px tiles of 36.5 px, buttons 22 px high, the grid's
+// text 11.6 px; at 320 px (0.79) tiles of 32.5 px, buttons 20 px, text 10.3 px; taps and
+// drags land where the finger is, as the browser maps them through the scale.
 //
 // The file bar has a strip of its own, below the desktop, or at its right where that leaves the
 // windows a larger scale (a phone held sideways), so it never covers a window.

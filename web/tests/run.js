@@ -16,3 +16,4 @@ import './pixels.test.js';
 import './screens.test.js';
 import './firstpaint.test.js';
 import './axe.test.js';
+import './page.test.js';

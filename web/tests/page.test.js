@@ -1,0 +1,88 @@
+// The page as a document: its character set named where a browser looks for it, a description,
+// the help pages standard documents with titles; «Выход» and the close box leave a way back;
+// «Чемпионы»' grid at the desktop's column widths.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { menu, serve, siteRoot, waitShown, watch } from './harness.js';
+import { onScreen, startBrowser } from './screens.js';
+
+describe('the page', () => {
+  let browser;
+  let site;
+  before(async () => {
+    browser = await startBrowser();
+    site = await serve();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+  });
+
+  test('names its character set in its first 1024 bytes and has a description; the help pages are standard pages with titles', async (t) => {
+    const head = fs.readFileSync(path.join(siteRoot, 'index.html')).subarray(0, 1024).toString('latin1');
+    assert.match(head, /<meta charset="utf-8">/i, 'the character set is named too late for a browser to see it');
+    const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    const description = await page.getAttribute('meta[name="description"]', 'content');
+    assert.ok(description && description.length > 20, 'a description');
+    for (const help of ['rules', 'author', 'program', 'whats_new']) {
+      await page.goto(`${site.url}help/${help}.html`);
+      const doc = await page.evaluate(() => ({
+        mode: document.compatMode,
+        title: document.title,
+        heading: document.querySelector('h2')?.textContent,
+        charset: document.characterSet,
+      }));
+      assert.deepEqual(doc, { mode: 'CSS1Compat', title: `${doc.heading} — Пятнадцать`, heading: doc.heading, charset: 'UTF-8' }, help);
+    }
+  });
+
+  for (const [how, leave] of [
+    ['«Выход»', (page) => menu(page, 'N1', 'N3')],
+    ['the close box', (page) => page.click('#Form1_Close')],
+  ]) {
+    test(`${how} leaves a line and a button that starts the game again`, async (t) => {
+      const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+      const page = await context.newPage();
+      const console = watch(page);
+      await page.goto(site.url);
+      await waitShown(page, '#Form1');
+      await leave(page);
+      await waitShown(page, '#Ended');
+      await waitShown(page, '#Form1', false);
+      assert.equal(await page.textContent('#Ended p'), 'Игра закрыта.');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'Ended_Again');
+      await page.click('#Ended_Again');
+      await waitShown(page, '#Form1');
+      await waitShown(page, '#Ended', false);
+      await menu(page, 'N1', 'N2');
+      await page.waitForFunction(() => document.getElementById('Label2').textContent === '0');
+      console.check();
+    });
+  }
+
+  test('«Чемпионы»\' grid has the desktop\'s columns, «Место» clipped to its own', async (t) => {
+    const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await menu(page, 'N1', 'N10');
+    await waitShown(page, '#Form2');
+    const grid = await page.evaluate(() => {
+      const table = document.getElementById('Form2_StringGrid1').getBoundingClientRect();
+      const cells = [0, 1, 2].map((c) => document.getElementById(`Form2_Cell_1_${c}`).getBoundingClientRect());
+      const heading = document.getElementById('Form2_Cell_0_0');
+      return {
+        // Where each column's right line stands from the grid's left edge, as on the desktop's
+        // picture: 47, 313, 377, and the grid's own right edge at 382.
+        lines: cells.map((c) => Math.round(c.right - 0.5 - table.left)),
+        width: Math.round(table.width),
+        clipped: heading.scrollWidth > heading.clientWidth,
+        squeezed: getComputedStyle(heading.firstElementChild).transform,
+      };
+    });
+    assert.deepEqual(grid, { lines: [47, 313, 377], width: 383, clipped: true, squeezed: 'none' });
+  });
+});
