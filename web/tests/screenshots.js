@@ -1,5 +1,6 @@
 // Pictures of the web edition's windows for the README, taken in headless chromium beside the
-// desktop's (docs/screenshots/form*.png): each window by itself, as the player sees it.
+// desktop's (docs/screenshots/form*.png): each window by itself, as the player sees it, and the
+// whole screen of a phone.
 //   node web/tests/screenshots.js OUT_DIR
 import path from 'node:path';
 import { championsFile, launch, menu, open, serve, solveByMouse, storeFile, timedGame, waitShown } from './harness.js';
@@ -58,6 +59,25 @@ try {
   await timedGame(page);
   await solveByMouse(page);
   await shoot('Form5', 'form5');
+
+  // The whole screen of a 360×640 phone (drawn at twice its pixels): a timed game, then
+  // «Чемпионы» over it, the desktop of windows scaled to the phone's width.
+  const phone = await launch(t, {
+    viewport: { width: 360, height: 640 },
+    deviceScaleFactor: 2,
+    isMobile: true,
+    hasTouch: true,
+  });
+  const { page: onPhone } = await open(phone.context, site.url);
+  await storeFile(onPhone, championsFile(table));
+  await onPhone.reload();
+  await timedGame(onPhone, 4);
+  await onPhone.waitForFunction(() => /\d/.test(document.getElementById('Label5').textContent));
+  await onPhone.evaluate(() => document.fonts.ready);
+  await onPhone.screenshot({ path: path.join(out, 'web_phone_timed.png') });
+  await menu(onPhone, 'N1', 'N10');
+  await waitShown(onPhone, '#Form2');
+  await onPhone.screenshot({ path: path.join(out, 'web_phone_champions.png') });
   console.log(`web screenshots in ${out}`);
 } finally {
   for (const f of hooks) await f();
