@@ -186,7 +186,7 @@ const DesktopLayout = (() => {
     const bottom = view.offsetTop + view.height;
     if (box.bottom > bottom) {
       const top = onDesk(0, Math.max(view.offsetTop, bottom - box.height)).y;
-      w.style.top = `${Math.round(Math.max(0, top))}px`;
+      w.style.top = `${Math.floor(Math.max(0, top))}px`;
     }
   }
 

@@ -200,36 +200,45 @@ describe('a phone in the hand', () => {
     console.check();
   });
 
-  test('the name entry stays above the on-screen keyboard, and a turned phone keeps every window on the screen', async (t) => {
+  test('the name entry stays above the on-screen keyboard, upright and sideways, and a turned phone keeps every window on the screen', async (t) => {
     const context = await onScreen(t, browser, phone);
     const page = await context.newPage();
     const console = watch(page);
     await page.goto(site.url);
-    await timedGame(page);
-    await solveQuickly(page);
-    await waitShown(page, '#Form6');
-    await press(page, '#Form6_Edit1', true);
-    // The keyboard is emulated in the page: the visual viewport reports 260 px less height (as
-    // a phone's keyboard takes) and says it was resized; Chromium's emulation has no keyboard.
-    const keyboard = 260;
-    await page.evaluate((k) => {
-      const height = window.innerHeight - k;
-      Object.defineProperty(VisualViewport.prototype, 'height', { get: () => height, configurable: true });
+    // The keyboard is emulated in the page: the visual viewport reports the keyboard's height
+    // less (260 px upright, 200 px sideways, as a phone's keyboard takes) and says it was
+    // resized; Chromium's emulation has no keyboard of its own.
+    const keyboard = async (height) => page.evaluate((k) => {
+      if (k === 0) delete VisualViewport.prototype.height;
+      else {
+        const seen = window.innerHeight - k;
+        Object.defineProperty(VisualViewport.prototype, 'height', { get: () => seen, configurable: true });
+      }
       window.visualViewport.dispatchEvent(new Event('resize'));
-    }, keyboard);
-    const above = phone.height - keyboard;
-    for (const id of ['Form6', 'Form6_Edit1', 'Form6_Button1']) {
-      const box = await page.locator(`#${id}`).boundingBox();
-      assert.ok(box.y >= 0 && box.y + box.height <= above, `${id} is under the keyboard: ${box.y}–${box.y + box.height}, the keyboard from ${above}`);
+    }, height);
+    for (const [turn, size, height, name] of [
+      ['upright', { width: phone.width, height: phone.height }, 260, 'Вера'],
+      ['sideways', { width: phone.height, height: phone.width }, 200, 'Глеб'],
+    ]) {
+      await page.setViewportSize(size);
+      await timedGame(page);
+      await solveQuickly(page);
+      await waitShown(page, '#Form6');
+      await press(page, '#Form6_Edit1', true);
+      await keyboard(height);
+      const above = size.height - height;
+      for (const id of ['Form6', 'Form6_Edit1', 'Form6_Button1']) {
+        const box = await page.locator(`#${id}`).boundingBox();
+        assert.ok(box.y >= 0 && box.y + box.height <= above, `${turn}: ${id} is under the keyboard: ${box.y}–${box.y + box.height}, the keyboard from ${above}`);
+      }
+      await page.keyboard.type(name);
+      await press(page, '#Form6_Button1', true);
+      await waitShown(page, '#Form1');
+      await keyboard(0);
     }
-    await page.keyboard.type('Вера');
-    await press(page, '#Form6_Button1', true);
-    await waitShown(page, '#Form1');
+    await page.setViewportSize({ width: phone.width, height: phone.height });
 
     // The champions and the question open upright, then the phone is turned.
-    await page.evaluate(() => {
-      delete VisualViewport.prototype.height;
-    });
     await menu(page, 'N1', 'N10');
     await page.click('#Form2_Button2');
     await waitShown(page, '#Form3');
