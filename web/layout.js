@@ -175,7 +175,8 @@ const DesktopLayout = (() => {
   function clearKeyboard() {
     const view = window.visualViewport;
     const field = document.activeElement;
-    if (!view || !field || !field.matches("input[type=text]")) {
+    // A page the player has zoomed in on is theirs to pan.
+    if (!view || view.scale > 1.01 || !field || !field.matches("input[type=text]")) {
       return;
     }
     const w = field.closest(".window");
