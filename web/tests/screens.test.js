@@ -26,7 +26,8 @@ async function checkLayout(page, screen, state) {
   return at;
 }
 
-describe('every window on every screen', () => {
+// The screens run three at a time, each in a context of its own in the one browser.
+describe('every window on every screen', { concurrency: 3 }, () => {
   let browser;
   let site;
   before(async () => {
@@ -161,7 +162,8 @@ describe('a phone in the hand', () => {
     const ups = taps.filter(([k]) => k === 'up').map(([, at]) => at);
     const clicks = taps.filter(([k]) => k === 'click').map(([, at]) => at);
     assert.equal(clicks.length, 2, `two taps, two clicks: ${JSON.stringify(taps)}`);
-    for (let i = 0; i < 2; i++) assert.ok(clicks[i] - ups[i] < 100, `a click came ${clicks[i] - ups[i]} ms after its tap`);
+    // A browser that waits for a second tap holds the click back 300 ms.
+    for (let i = 0; i < 2; i++) assert.ok(clicks[i] - ups[i] < 250, `a click came ${clicks[i] - ups[i]} ms after its tap`);
     assert.equal(await page.evaluate(() => visualViewport.scale), 1, 'a double tap zoomed the page');
 
     // Чемпионы dragged by its title far past the screen's left and bottom edges: enough of its
