@@ -27,6 +27,26 @@ async function checkLayout(page, screen, state) {
 }
 
 // The screens run three at a time, each in a context of its own in the one browser.
+// A menu's list or the list of time limits, open: wholly on the screen, and its first and last
+// entries are what a tap reaches.
+async function checkOpened(page, screen, selector) {
+  await waitShown(page, selector);
+  const at = await page.evaluate((s) => {
+    const list = document.querySelector(s);
+    const box = list.getBoundingClientRect();
+    const entries = [list.firstElementChild, list.lastElementChild].map((e) => {
+      e.scrollIntoView({ block: 'nearest' });
+      const r = e.getBoundingClientRect();
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      return hit === e || e.contains(hit);
+    });
+    return { box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom }, entries,
+      screen: { width: document.documentElement.clientWidth, height: window.innerHeight } };
+  }, selector);
+  assert.ok(inside(at.box, at.screen), `${screen.name}: ${selector} is not wholly on the screen: ${JSON.stringify(at.box)}`);
+  assert.deepEqual(at.entries, [true, true], `${screen.name}: a tap does not reach the ends of ${selector}`);
+}
+
 describe('every window on every screen', { concurrency: 3 }, () => {
   let browser;
   let site;
@@ -54,11 +74,19 @@ describe('every window on every screen', { concurrency: 3 }, () => {
       if (fits) assert.equal(tile.width, 41, `${screen.name}: the tiles keep their 41 px`);
       else assert.ok(tile.width < 41, `${screen.name}: the windows are drawn smaller`);
 
+      // The rightmost menu and the list of time limits open wholly on the screen.
+      await page.click('#N4');
+      await checkOpened(page, screen, '#N4_List');
+      await page.keyboard.press('Escape');
+
       await timedGame(page);
       await checkLayout(page, screen, 'a timed game');
       await menu(page, 'N7', 'N8');
       await waitShown(page, '#Form4_ComboBox1');
       await checkLayout(page, screen, 'the settings');
+      await page.click('#Form4_ComboBox1_Open');
+      await checkOpened(page, screen, '#Form4_ComboBox1_List');
+      await page.click('#Form4_ComboBox1_Item0');
       await page.click('#Form4_Button1');
       await waitShown(page, '#Form4', false);
 
@@ -180,6 +208,9 @@ describe('a phone in the hand', () => {
     const seen = Math.min(thrown.x + thrown.width, phone.width) - Math.max(thrown.x, 0);
     assert.ok(seen >= 50, `only ${seen} px of the title bar are left on the screen`);
     assert.ok(thrown.y >= 0 && thrown.y + thrown.height <= phone.height, 'the title bar left the screen');
+    const hanging = await layoutOf(page);
+    assert.ok(hanging.scrollWidth <= phone.width && hanging.scrollHeight <= phone.height,
+      `a window hanging off the screen made the page ${hanging.scrollWidth}×${hanging.scrollHeight}`);
 
     // Taken back by the part still seen, lifted while moving fast (a fling, were it a scroll),
     // as near the left edge as a finger puts it: a window let go that near the edges is put
