@@ -3,7 +3,7 @@
 // on-screen keyboard.
 //
 // The windows keep the desktop's pixel geometry. On a screen too small for the largest of them
-// («Чемпионы» is 406 px wide, the timed main window 388 px high) the whole desktop is scaled down
+// («Чемпионы» is 404 px wide, the timed main window 386 px high) the whole desktop is scaled down
 // as a picture is, one factor for every window, chosen from all six so that it does not change
 // as windows open and close, only when the screen does; it is never scaled up. The page itself
 // never scrolls. Letting it scroll instead was measured on phones in Chromium's emulation, with
