@@ -191,8 +191,19 @@ const DesktopLayout = (() => {
     }
   }
 
+  // Some browsers make the page itself shorter for the keyboard: then only the window typed in
+  // moves; the desktop keeps its scale, not shrunk for the time a name is typed.
+  let measured = {width: 0, height: 0};
+  const typing = () => window.matchMedia("(pointer: coarse)").matches &&
+    Boolean(document.activeElement && document.activeElement.matches("input[type=text]"));
   function refit() {
+    const root = document.documentElement;
+    if (root.clientWidth === measured.width && root.clientHeight < measured.height && typing()) {
+      clearKeyboard();
+      return;
+    }
     measure();
+    measured = {width: root.clientWidth, height: root.clientHeight};
     for (const w of windows) {
       if (isOpen(w) && w.classList.contains("placed")) {
         keepInside(w);
@@ -207,6 +218,10 @@ const DesktopLayout = (() => {
   document.addEventListener("focusin", clearKeyboard);
 
   measure();
+  measured = {
+    width: document.documentElement.clientWidth,
+    height: document.documentElement.clientHeight,
+  };
   // The main window is in its place before the first frame is drawn.
   place(document.getElementById("Form1"), null);
 

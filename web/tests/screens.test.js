@@ -264,10 +264,24 @@ describe('a phone in the hand', () => {
         const box = await page.locator(`#${id}`).boundingBox();
         assert.ok(box.y >= 0 && box.y + box.height <= above, `${turn}: ${id} is under the keyboard: ${box.y}–${box.y + box.height}, the keyboard from ${above}`);
       }
+      await keyboard(0);
+      // A browser that makes the page itself shorter for the keyboard: the window typed in
+      // moves above it, and the windows keep their scale.
+      const drawnAt = () => page.evaluate(() => {
+        const w = document.getElementById('Form6');
+        return w.getBoundingClientRect().width / w.offsetWidth;
+      });
+      const scale = await drawnAt();
+      await page.setViewportSize({ width: size.width, height: above });
+      for (const id of ['Form6', 'Form6_Button1']) {
+        const box = await page.locator(`#${id}`).boundingBox();
+        assert.ok(box.y >= 0 && box.y + box.height <= above + 0.5, `${turn}, the page shortened: ${id} is under the keyboard: ${box.y}–${box.y + box.height}`);
+      }
+      assert.equal(await drawnAt(), scale, `${turn}: the windows shrank for the keyboard`);
+      await page.setViewportSize(size);
       await page.keyboard.type(name);
       await press(page, '#Form6_Button1', true);
       await waitShown(page, '#Form1');
-      await keyboard(0);
     }
     await page.setViewportSize({ width: phone.width, height: phone.height });
 
