@@ -1,6 +1,6 @@
 // The desktop the windows stand on, on any screen: its size and scale, where a window opens,
 // how it is moved by its title bar (mouse or finger), and the name entry kept above a phone's
-// on-screen keyboard.
+// on-screen keyboard. The page loads it before the first frame is drawn; windows.js uses it.
 //
 // The windows keep the desktop's pixel geometry. On a screen too small for the largest of them
 // («Чемпионы» is 404 px wide, the timed main window 386 px high) the whole desktop is scaled down
@@ -17,219 +17,207 @@
 //
 // The file bar has a strip of its own, below the desktop, or at its right where that leaves the
 // windows a larger scale (a phone held sideways), so it never covers a window.
-"use strict";
+const desk = document.getElementById("Desktop");
+const bar = document.getElementById("FileBar");
+const windows = Array.from(desk.querySelectorAll(".window"));
+const forms = windows.filter((w) => /^Form\d$/.test(w.id));
 
-const DesktopLayout = (() => {
-  const desk = document.getElementById("Desktop");
-  const bar = document.getElementById("FileBar");
-  const windows = Array.from(desk.querySelectorAll(".window"));
-  const forms = windows.filter((w) => /^Form\d$/.test(w.id));
+// Of a window moved by its title bar this much stays on the desktop, enough to take it back
+// with a finger beside the close box.
+const GRIP = 64;
+const SNAP = 24;
+const BAR_MARGIN = 8;
 
-  // Of a window moved by its title bar this much stays on the desktop, enough to take it back
-  // with a finger beside the close box.
-  const GRIP = 64;
-  const SNAP = 24;
-  const BAR_MARGIN = 8;
+export let scale = 1;
+let width = 0;   // the desktop in the windows' own pixels
+let height = 0;
 
-  let scale = 1;
-  let width = 0;   // the desktop in the windows' own pixels
-  let height = 0;
+// The largest each window can be: the main window grows by its time control (game.js sets its
+// client to data-largest-height then).
+function largestSize(w) {
+  const wasHidden = w.hidden;
+  const saved = w.style.visibility;
+  if (wasHidden) {
+    w.style.visibility = "hidden";
+    w.hidden = false;
+  }
+  const client = w.querySelector(".client");
+  const grow = client && client.dataset.largestHeight
+    ? Number(client.dataset.largestHeight) - client.offsetHeight : 0;
+  const size = {width: w.offsetWidth, height: w.offsetHeight + Math.max(0, grow)};
+  if (wasHidden) {
+    w.hidden = true;
+    w.style.visibility = saved;
+  }
+  return size;
+}
+const largest = forms.map(largestSize).reduce((a, b) => ({
+  width: Math.max(a.width, b.width),
+  height: Math.max(a.height, b.height),
+}));
 
-  // The largest each window can be: the main window grows by its time control (game.js sets its
-  // client to data-largest-height then).
-  function largestSize(w) {
-    const wasHidden = w.hidden;
-    const saved = w.style.visibility;
-    if (wasHidden) {
-      w.style.visibility = "hidden";
-      w.hidden = false;
+// The screen is shared between the file bar's strip and the desktop; of the two places for
+// the strip, the one that lets the windows stand larger.
+function measure() {
+  const screenW = document.documentElement.clientWidth;
+  const screenH = document.documentElement.clientHeight;
+  bar.classList.remove("side");
+  const below = bar.offsetHeight + 2 * BAR_MARGIN;
+  bar.classList.add("side");
+  const beside = bar.offsetWidth + 2 * BAR_MARGIN;
+  bar.classList.remove("side");
+  const fit = (w, h) => Math.min(1, w / largest.width, h / largest.height);
+  const scaleBelow = fit(screenW, screenH - below);
+  const scaleBeside = fit(screenW - beside, screenH);
+  const side = scaleBeside > scaleBelow + 0.01;
+  bar.classList.toggle("side", side);
+  const areaW = side ? screenW - beside : screenW;
+  const areaH = side ? screenH : screenH - below;
+  scale = Math.max(0.1, side ? scaleBeside : scaleBelow);
+  width = Math.floor(areaW / scale);
+  height = Math.floor(areaH / scale);
+  desk.style.width = `${width}px`;
+  desk.style.height = `${height}px`;
+  desk.style.transform = scale < 1 ? `scale(${scale})` : "";
+  desk.style.setProperty("--desk-width", `${width}px`);
+}
+
+const isOpen = (w) => !w.hidden;
+
+// Moved by the player: the title bar stays within reach.
+function moveTo(w, left, top) {
+  const x = Math.min(Math.max(left, GRIP - w.offsetWidth), width - GRIP);
+  const y = Math.min(Math.max(top, 0), Math.max(0, height - 24));
+  w.style.left = `${Math.round(x)}px`;
+  w.style.top = `${Math.round(y)}px`;
+}
+// Moved the least distance that puts the whole window on the desktop; one larger than the
+// desktop keeps its title bar and left edge on it.
+export function keepInside(w) {
+  const x = Math.max(0, Math.min(w.offsetLeft, width - w.offsetWidth));
+  const y = Math.max(0, Math.min(w.offsetTop, height - w.offsetHeight));
+  w.style.left = `${Math.round(x)}px`;
+  w.style.top = `${Math.round(y)}px`;
+}
+// Let go within a finger's breadth of the desktop's edges, a window that fits is put wholly on
+// it: a window as wide as a phone cannot be laid exactly by hand.
+function snap(w) {
+  const outX = Math.max(0, -w.offsetLeft, w.offsetLeft + w.offsetWidth - width);
+  const outY = Math.max(0, -w.offsetTop, w.offsetTop + w.offsetHeight - height);
+  if (outX <= SNAP && outY <= SNAP) {
+    keepInside(w);
+  }
+}
+// A window opens where the design puts it (`at`), or else centred, as it was created; where
+// that is off the desktop it is moved the least distance onto it.
+export function place(w, at) {
+  const left = at ? at.left : (width - w.offsetWidth) / 2;
+  const top = at ? at.top : (height - w.offsetHeight) / 2;
+  w.style.left = `${Math.round(left)}px`;
+  w.style.top = `${Math.round(top)}px`;
+  keepInside(w);
+  w.classList.add("placed");
+}
+
+// A point of the screen in the desktop's pixels.
+function onDesk(clientX, clientY) {
+  const box = desk.getBoundingClientRect();
+  return {x: (clientX - box.left) / scale, y: (clientY - box.top) / scale};
+}
+
+// Moved by the title bar, with the mouse or a finger.
+for (const w of windows) {
+  const title = w.querySelector(".title");
+  title.addEventListener("pointerdown", (event) => {
+    if (event.button !== 0 || event.target.closest("button")) {
+      return;
     }
-    const client = w.querySelector(".client");
-    const grow = client && client.dataset.largestHeight
-      ? Number(client.dataset.largestHeight) - client.offsetHeight : 0;
-    const size = {width: w.offsetWidth, height: w.offsetHeight + Math.max(0, grow)};
-    if (wasHidden) {
-      w.hidden = true;
-      w.style.visibility = saved;
-    }
-    return size;
-  }
-  const largest = forms.map(largestSize).reduce((a, b) => ({
-    width: Math.max(a.width, b.width),
-    height: Math.max(a.height, b.height),
-  }));
+    event.preventDefault();
+    const at = onDesk(event.clientX, event.clientY);
+    const startX = at.x - w.offsetLeft;
+    const startY = at.y - w.offsetTop;
+    title.setPointerCapture(event.pointerId);
+    const move = (e) => {
+      const p = onDesk(e.clientX, e.clientY);
+      moveTo(w, p.x - startX, p.y - startY);
+    };
+    const stop = () => {
+      snap(w);
+      title.removeEventListener("pointermove", move);
+      title.removeEventListener("pointerup", stop);
+      title.removeEventListener("pointercancel", stop);
+    };
+    title.addEventListener("pointermove", move);
+    title.addEventListener("pointerup", stop);
+    title.addEventListener("pointercancel", stop);
+  });
+  // A finger's drag is the window's alone: were it also a scroll, a finger lifted while still
+  // moving would start a fling, and the browser would spend the next tap on stopping it.
+  title.addEventListener("touchmove", (event) => event.preventDefault(), {passive: false});
+}
 
-  // The screen is shared between the file bar's strip and the desktop; of the two places for
-  // the strip, the one that lets the windows stand larger.
-  function measure() {
-    const screenW = document.documentElement.clientWidth;
-    const screenH = document.documentElement.clientHeight;
-    bar.classList.remove("side");
-    const below = bar.offsetHeight + 2 * BAR_MARGIN;
-    bar.classList.add("side");
-    const beside = bar.offsetWidth + 2 * BAR_MARGIN;
-    bar.classList.remove("side");
-    const fit = (w, h) => Math.min(1, w / largest.width, h / largest.height);
-    const scaleBelow = fit(screenW, screenH - below);
-    const scaleBeside = fit(screenW - beside, screenH);
-    const side = scaleBeside > scaleBelow + 0.01;
-    bar.classList.toggle("side", side);
-    const areaW = side ? screenW - beside : screenW;
-    const areaH = side ? screenH : screenH - below;
-    scale = Math.max(0.1, side ? scaleBeside : scaleBelow);
-    width = Math.floor(areaW / scale);
-    height = Math.floor(areaH / scale);
-    desk.style.width = `${width}px`;
-    desk.style.height = `${height}px`;
-    desk.style.transform = scale < 1 ? `scale(${scale})` : "";
-    desk.style.setProperty("--desk-width", `${width}px`);
-  }
-
-  const isOpen = (w) => !w.hidden;
-
-  // Moved by the player: the title bar stays within reach.
-  function moveTo(w, left, top) {
-    const x = Math.min(Math.max(left, GRIP - w.offsetWidth), width - GRIP);
-    const y = Math.min(Math.max(top, 0), Math.max(0, height - 24));
-    w.style.left = `${Math.round(x)}px`;
-    w.style.top = `${Math.round(y)}px`;
-  }
-  // Moved the least distance that puts the whole window on the desktop; one larger than the
-  // desktop keeps its title bar and left edge on it.
-  function keepInside(w) {
-    const x = Math.max(0, Math.min(w.offsetLeft, width - w.offsetWidth));
-    const y = Math.max(0, Math.min(w.offsetTop, height - w.offsetHeight));
-    w.style.left = `${Math.round(x)}px`;
-    w.style.top = `${Math.round(y)}px`;
-  }
-  // Let go within a finger's breadth of the desktop's edges, a window that fits is put wholly on
-  // it: a window as wide as a phone cannot be laid exactly by hand.
-  function snap(w) {
-    const outX = Math.max(0, -w.offsetLeft, w.offsetLeft + w.offsetWidth - width);
-    const outY = Math.max(0, -w.offsetTop, w.offsetTop + w.offsetHeight - height);
-    if (outX <= SNAP && outY <= SNAP) {
+// A window whose size changes (the main window's time control) stays on the desktop.
+const grown = new ResizeObserver((entries) => {
+  for (const entry of entries) {
+    const w = entry.target;
+    if (isOpen(w) && w.classList.contains("placed")) {
       keepInside(w);
     }
   }
-  // A window opens where the design puts it (`at`), or else centred, as it was created; where
-  // that is off the desktop it is moved the least distance onto it.
-  function place(w, at) {
-    const left = at ? at.left : (width - w.offsetWidth) / 2;
-    const top = at ? at.top : (height - w.offsetHeight) / 2;
-    w.style.left = `${Math.round(left)}px`;
-    w.style.top = `${Math.round(top)}px`;
-    keepInside(w);
-    w.classList.add("placed");
+});
+windows.forEach((w) => grown.observe(w));
+
+// The on-screen keyboard covers the bottom of the screen: the window being typed in is moved
+// up above it (visualViewport says how much of the page is still seen).
+function clearKeyboard() {
+  const view = window.visualViewport;
+  const field = document.activeElement;
+  // A page the player has zoomed in on is theirs to pan.
+  if (!view || view.scale > 1.01 || !field || !field.matches("input[type=text]")) {
+    return;
   }
-
-  // A point of the screen in the desktop's pixels.
-  function onDesk(clientX, clientY) {
-    const box = desk.getBoundingClientRect();
-    return {x: (clientX - box.left) / scale, y: (clientY - box.top) / scale};
+  const w = field.closest(".window");
+  if (!w || !isOpen(w)) {
+    return;
   }
-
-  // Moved by the title bar, with the mouse or a finger.
-  for (const w of windows) {
-    const title = w.querySelector(".title");
-    title.addEventListener("pointerdown", (event) => {
-      if (event.button !== 0 || event.target.closest("button")) {
-        return;
-      }
-      event.preventDefault();
-      const at = onDesk(event.clientX, event.clientY);
-      const startX = at.x - w.offsetLeft;
-      const startY = at.y - w.offsetTop;
-      title.setPointerCapture(event.pointerId);
-      const move = (e) => {
-        const p = onDesk(e.clientX, e.clientY);
-        moveTo(w, p.x - startX, p.y - startY);
-      };
-      const stop = () => {
-        snap(w);
-        title.removeEventListener("pointermove", move);
-        title.removeEventListener("pointerup", stop);
-        title.removeEventListener("pointercancel", stop);
-      };
-      title.addEventListener("pointermove", move);
-      title.addEventListener("pointerup", stop);
-      title.addEventListener("pointercancel", stop);
-    });
-    // A finger's drag is the window's alone: were it also a scroll, a finger lifted while still
-    // moving would start a fling, and the browser would spend the next tap on stopping it.
-    title.addEventListener("touchmove", (event) => event.preventDefault(), {passive: false});
+  const box = w.getBoundingClientRect();
+  const bottom = view.offsetTop + view.height;
+  if (box.bottom > bottom) {
+    const top = onDesk(0, Math.max(view.offsetTop, bottom - box.height)).y;
+    w.style.top = `${Math.floor(Math.max(0, top))}px`;
   }
+}
 
-  // A window whose size changes (the main window's time control) stays on the desktop.
-  const grown = new ResizeObserver((entries) => {
-    for (const entry of entries) {
-      const w = entry.target;
-      if (isOpen(w) && w.classList.contains("placed")) {
-        keepInside(w);
-      }
-    }
-  });
-  windows.forEach((w) => grown.observe(w));
-
-  // The on-screen keyboard covers the bottom of the screen: the window being typed in is moved
-  // up above it (visualViewport says how much of the page is still seen).
-  function clearKeyboard() {
-    const view = window.visualViewport;
-    const field = document.activeElement;
-    // A page the player has zoomed in on is theirs to pan.
-    if (!view || view.scale > 1.01 || !field || !field.matches("input[type=text]")) {
-      return;
-    }
-    const w = field.closest(".window");
-    if (!w || !isOpen(w)) {
-      return;
-    }
-    const box = w.getBoundingClientRect();
-    const bottom = view.offsetTop + view.height;
-    if (box.bottom > bottom) {
-      const top = onDesk(0, Math.max(view.offsetTop, bottom - box.height)).y;
-      w.style.top = `${Math.floor(Math.max(0, top))}px`;
-    }
-  }
-
-  // Some browsers make the page itself shorter for the keyboard: then only the window typed in
-  // moves; the desktop keeps its scale, not shrunk for the time a name is typed.
-  let measured = {width: 0, height: 0};
-  const typing = () => window.matchMedia("(pointer: coarse)").matches &&
-    Boolean(document.activeElement && document.activeElement.matches("input[type=text]"));
-  function refit() {
-    const root = document.documentElement;
-    if (root.clientWidth === measured.width && root.clientHeight < measured.height && typing()) {
-      clearKeyboard();
-      return;
-    }
-    measure();
-    measured = {width: root.clientWidth, height: root.clientHeight};
-    for (const w of windows) {
-      if (isOpen(w) && w.classList.contains("placed")) {
-        keepInside(w);
-      }
-    }
+// Some browsers make the page itself shorter for the keyboard: then only the window typed in
+// moves; the desktop keeps its scale, not shrunk for the time a name is typed.
+let measured = {width: 0, height: 0};
+const typing = () => window.matchMedia("(pointer: coarse)").matches &&
+  Boolean(document.activeElement && document.activeElement.matches("input[type=text]"));
+function refit() {
+  const root = document.documentElement;
+  if (root.clientWidth === measured.width && root.clientHeight < measured.height && typing()) {
     clearKeyboard();
+    return;
   }
-  window.addEventListener("resize", refit);
-  if (window.visualViewport) {
-    window.visualViewport.addEventListener("resize", clearKeyboard);
-  }
-  document.addEventListener("focusin", clearKeyboard);
-
   measure();
-  measured = {
-    width: document.documentElement.clientWidth,
-    height: document.documentElement.clientHeight,
-  };
-  // The main window is in its place before the first frame is drawn.
-  place(document.getElementById("Form1"), null);
+  measured = {width: root.clientWidth, height: root.clientHeight};
+  for (const w of windows) {
+    if (isOpen(w) && w.classList.contains("placed")) {
+      keepInside(w);
+    }
+  }
+  clearKeyboard();
+}
+window.addEventListener("resize", refit);
+if (window.visualViewport) {
+  window.visualViewport.addEventListener("resize", clearKeyboard);
+}
+document.addEventListener("focusin", clearKeyboard);
 
-  return {
-    place,
-    keepInside,
-    get scale() {
-      return scale;
-    },
-  };
-})();
+measure();
+measured = {
+  width: document.documentElement.clientWidth,
+  height: document.documentElement.clientHeight,
+};
+// The main window is in its place before the first frame is drawn.
+place(document.getElementById("Form1"), null);

@@ -1,6 +1,9 @@
-// The page's windows as a desktop shows them: placed, moved by their title bars, raised and
-// activated, Tab kept inside the active one; the message box; captions narrowed to fit their
-// labels. Every handler runs guarded.
+// The page's windows as a desktop shows them: placed (layout.js sizes the desktop to the screen,
+// places the windows on it and moves them by their title bars), raised and activated, Tab kept
+// inside the active one; the message box; captions narrowed to fit their labels. Every handler
+// runs guarded.
+import { keepInside, place as placeOnDesktop, scale } from './layout.js';
+
 export const $ = (id) => document.getElementById(id);
 
 // Every handler runs guarded: a fault is said in the page, never left uncaught.
@@ -47,11 +50,11 @@ export const isOpen = (w) => !w.hidden;
 // the screen has changed since (layout.js).
 function place(w) {
   if (placed.has(w)) {
-    DesktopLayout.keepInside(w);
+    keepInside(w);
     return;
   }
   placed.add(w);
-  DesktopLayout.place(w, w.id === "Form3" ? {left: 273, top: 190} : null);
+  placeOnDesktop(w, w.id === "Form3" ? {left: 273, top: 190} : null);
 }
 
 // The controls that take the focus, in the window's tab order.
@@ -240,7 +243,7 @@ function condenseToFit(label) {
   text.style.transform = "";
   text.style.marginLeft = "";
   const room = label.clientWidth;
-  const width = text.getBoundingClientRect().width / DesktopLayout.scale;
+  const width = text.getBoundingClientRect().width / scale;
   if (width > room && width > 0) {
     // In whole percent, as the desktop narrows its face.
     text.style.transform = `scaleX(${Math.floor((100 * room) / width) / 100})`;
