@@ -32,8 +32,8 @@ export let scale = 1;
 let width = 0;   // the desktop in the windows' own pixels
 let height = 0;
 
-// The largest each window can be: the main window grows by its time control (game.js sets its
-// client to data-largest-height then).
+// The largest each window can be: the main window's client grows to its data-largest-height
+// (337 px) when game.js shows the time control.
 function largestSize(w) {
   const wasHidden = w.hidden;
   const saved = w.style.visibility;
