@@ -5,7 +5,7 @@
 // every control of the window in front is what a tap at its centre reaches.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { championsFile, menu, readBoard, serve, storeFile, timedGame, waitShown, waitText, watch } from './harness.js';
+import { championsFile, menu, readBoard, serve, storeFile, tileCenters, timedGame, waitShown, waitText, watch } from './harness.js';
 import { inside, layoutOf, onScreen, overlap, press, screens, solveQuickly, startBrowser } from './screens.js';
 
 // The window in front is the active one; the others are reached by a tap that raises them.
@@ -174,17 +174,10 @@ describe('a phone in the hand', () => {
       document.addEventListener('touchend', () => window.taps.push(['up', performance.now()]), true);
       document.addEventListener('click', () => window.taps.push(['click', performance.now()]), true);
     });
-    const centre = await page.locator(`#Button${beside + 1}`).boundingBox();
-    const x = centre.x + centre.width / 2;
-    const y = centre.y + centre.height / 2;
-    // The blank's cell: after the first move the second tap lands on the tile that came there.
-    const back = await page.locator(`#Button${blank + 1}`).evaluate((b) => {
-      const r = document.getElementById('Button1').getBoundingClientRect();
-      const s = r.width / document.getElementById('Button1').offsetWidth;
-      return { x: r.left + r.width / 2 + (parseFloat(b.style.left) - 64) * s, y: r.top + r.height / 2 + (parseFloat(b.style.top) - 24) * s };
-    });
-    await page.touchscreen.tap(x, y);
-    await page.touchscreen.tap(back.x, back.y);
+    // The second tap lands on the blank's cell, where the first one's tile has come.
+    const centres = await tileCenters(page);
+    await page.touchscreen.tap(centres[beside].x, centres[beside].y);
+    await page.touchscreen.tap(centres[blank].x, centres[blank].y);
     await waitText(page, '#Label2', '2', 'the move counter after two quick taps');
     const taps = await page.evaluate(() => window.taps);
     const ups = taps.filter(([k]) => k === 'up').map(([, at]) => at);
