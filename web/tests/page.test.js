@@ -75,9 +75,9 @@ describe('the page', () => {
       const cells = [0, 1, 2].map((c) => document.getElementById(`Form2_Cell_1_${c}`).getBoundingClientRect());
       const heading = document.getElementById('Form2_Cell_0_0');
       return {
-        // Where each column's right line stands from the grid's left edge, as on the desktop's
-        // picture: 47, 313, 377, and the grid's own right edge at 382.
-        lines: cells.map((c) => Math.round(c.right - 0.5 - table.left)),
+        // The pixel of each column's right line (the last of its cell) from the grid's left
+        // edge, as on the desktop's picture: 47, 313, 377.
+        lines: cells.map((c) => Math.round(c.right - 1 - table.left)),
         width: Math.round(table.width),
         clipped: heading.scrollWidth > heading.clientWidth,
         squeezed: getComputedStyle(heading.firstElementChild).transform,
