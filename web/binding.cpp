@@ -257,8 +257,12 @@ std::string importName;
 
 // A brought-in file replaces the stored one only if it is a champions file as the game writes
 // one: every pair has a time in clock form. Anything else (a picture, a text, a file of one
-// endless line) would turn the champions into rubbish, so it is refused and nothing is stored.
+// endless line) would turn the champions into rubbish, and an empty one (0 bytes, or only the
+// end-of-file byte) would wipe them, so it is refused and nothing is stored.
 bool IsChampionsFile(const ChampionList& entries) {
+  if (entries.empty()) {
+    return false;
+  }
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (const ChampionEntry& e : entries) {
     const std::string& t = e.time;

@@ -383,23 +383,46 @@ ChampionsFile.watch(guard(() => {
 // --- Start ---
 
 bringForward(forms[0]);
-ready = FifteenModule({page, locateFile: (path) => path}).then((module) => {
+// A change whose storing the browser refuses only when it commits is undone in the game's
+// memory and run again on a refusing store (see storage.js).
+ChampionsFile.keep = () => {
+  if (!M) {
+    return null;  // no game yet, nothing to put back
+  }
+  const copy = M.HEAPU8.slice();
+  return () => M.HEAPU8.set(copy);
+};
+// The stored file is read while the game loads: the logic reads it at once.
+const stored = ChampionsFile.load();
+ready = FifteenModule({page, locateFile: (path) => path}).then((module) => stored.then(() => {
   M = module;
   M._FormCreate();
-});
+}));
 ready.catch(() => {
   // The compiled game could not be fetched: a page opened from a file on disk may not read
   // the files beside it.
-  const where = location.protocol === "file:"
-    ? " Страница открыта из файла на диске, а браузер не даёт ей читать файлы рядом с ней: " +
-      "откройте её через веб-сервер."
-    : "";
+  let where = "";
+  if (location.protocol === "file:") {
+    where = " Страница открыта из файла на диске, а браузер не даёт ей читать файлы рядом с " +
+            "ней: откройте её через веб-сервер.";
+  } else if (self.origin === "null") {
+    // A frame sandboxed without its own origin may not fetch even its own site's files.
+    where = " Страница открыта в изолированной рамке (sandbox) другой страницы, и браузер не " +
+            "даёт ей читать файлы игры: откройте игру в отдельной вкладке.";
+  }
   showMessage("Ошибка", `Не удалось загрузить игру (fifteen.wasm).${where}`);
 });
 
 // Offline after the first visit, where the page is served (a file opened from disk has none).
-if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
-  navigator.serviceWorker.register("sw.js").catch(() => {});
+// In a sandboxed frame merely asking for the worker throws.
+let workers = null;
+try {
+  workers = location.protocol.startsWith("http") ? navigator.serviceWorker : null;
+} catch (error) {
+  workers = null;
+}
+if (workers) {
+  workers.register("sw.js").catch(() => {});
 }
 
 // The champions window reads the file as it opens, and shows the table each time it becomes

@@ -1,60 +1,284 @@
-// Where the web edition keeps toppop.res: in the page's localStorage, as the file's exact
-// bytes (windows-1251, CR LF), one character U+0000 to U+00FF per byte. localStorage answers at
-// once, so the champions table's transactions run in one go; the Web Lock makes each of them
-// one transaction across all of the game's tabs, on what is stored at that moment.
+// Where the web edition keeps toppop.res: in the site's IndexedDB, as the file's exact bytes
+// (windows-1251, CR LF). Every change of the champions is one IndexedDB transaction that reads
+// the file and writes it again: the browser runs one such transaction at a time for all of the
+// site's tabs, on what the last one committed, so no result saved in one tab is undone by
+// another, and a clear holds. This works on a plain-http site too, where the browser offers
+// neither Web Locks nor a service worker. The other tabs are told of each change.
+//
+// The game's C++ reads and writes the file at once, in the middle of a call; so a change runs
+// inside the transaction, on the bytes it read, and what it writes is put in the same
+// transaction. Outside a change the game reads the copy last read or written here.
 "use strict";
 
 const ChampionsFile = {
   key: "toppop.res",
-  lockName: "fifteen-toppop.res",
+  database: "fifteen",
+  files: "files",
+  // The localStorage copy that earlier versions kept, as it was when it was taken over.
+  takenKey: "toppop.res from localStorage",
+  channelName: "fifteen-toppop.res",
+
+  known: null,    // the file's bytes as last read or written; null while the store refuses
+  now: null,      // during a change: {bytes, write}
+  // Set by the game: takes a copy of the game's state and returns what puts it back.
+  keep: null,
+
+  db: null,
+  opening: null,
+  channel: null,
 
   // The stored bytes; null when the store refuses to be read. A file never stored is empty.
   read() {
-    let text;
+    return this.now ? this.now.bytes : this.known;
+  },
+
+  // 0 stored, 1 refused, 2 full. Only a change writes.
+  write(bytes) {
+    return this.now ? this.now.write(bytes) : 1;
+  },
+
+  // The database, opened once; null when the browser refuses it (site data blocked, a
+  // sandboxed frame). The first visit of this version takes over the copy in localStorage.
+  connect() {
+    if (this.db) {
+      return Promise.resolve(this.db);
+    }
+    if (!this.opening) {
+      this.opening = new Promise((resolve) => {
+        let request;
+        try {
+          request = indexedDB.open(this.database, 1);
+        } catch (error) {
+          resolve(null);
+          return;
+        }
+        request.onupgradeneeded = () => {
+          const store = request.result.createObjectStore(this.files);
+          const legacy = this.legacy();
+          if (legacy) {
+            store.put(legacy, this.key);
+            store.put(legacy, this.takenKey);
+          }
+        };
+        request.onsuccess = () => {
+          const db = request.result;
+          // A newer version of the game needs the database changed: let it.
+          db.onversionchange = () => {
+            db.close();
+            this.db = null;
+          };
+          db.onclose = () => {
+            this.db = null;
+          };
+          this.db = db;
+          resolve(db);
+        };
+        request.onerror = (event) => {
+          event.preventDefault();
+          resolve(null);
+        };
+      });
+      this.opening.then(() => {
+        this.opening = null;
+      });
+    }
+    return this.opening;
+  },
+
+  // The file as earlier versions kept it in localStorage, one character per byte; null when
+  // there is none.
+  legacy() {
+    let text = null;
     try {
       text = window.localStorage.getItem(this.key);
     } catch (error) {
       return null;
     }
-    const bytes = new Uint8Array(text === null ? 0 : text.length);
+    if (text === null) {
+      return null;
+    }
+    const bytes = new Uint8Array(text.length);
     for (let i = 0; i < bytes.length; ++i) {
       bytes[i] = text.charCodeAt(i) & 0xff;
     }
     return bytes;
   },
 
-  // 0 stored, 1 refused, 2 full.
-  write(bytes) {
-    let text = "";
-    const piece = 0x8000;
-    for (let i = 0; i < bytes.length; i += piece) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + piece));
-    }
-    try {
-      window.localStorage.setItem(this.key, text);
-      return 0;
-    } catch (error) {
-      const full = error && (error.name === "QuotaExceededError" || error.code === 22);
-      return full ? 2 : 1;
-    }
+  // Reads the stored file into `known`; null there when the store refuses.
+  load() {
+    return this.connect().then((db) => new Promise((resolve) => {
+      const refused = () => {
+        this.known = null;
+        resolve();
+      };
+      if (!db) {
+        refused();
+        return;
+      }
+      let get;
+      try {
+        get = db.transaction(this.files, "readonly").objectStore(this.files).get(this.key);
+      } catch (error) {
+        refused();
+        return;
+      }
+      get.onsuccess = () => {
+        this.known = bytesOf(get.result);
+        resolve();
+      };
+      get.onerror = (event) => {
+        event.preventDefault();
+        refused();
+      };
+    }));
   },
 
-  // Runs `change` as one transaction under the lock every tab of the game honours. Where the
-  // browser has no Web Locks (a page opened from a file), there is one tab to think of and
-  // `change` runs at once.
+  // Runs `change` (which reads and writes through read() and write()) as one transaction on
+  // the stored file; resolves with what `change` returned. If the store refuses after the change
+  // has run (full when the transaction commits), the game's state is put back and the change
+  // runs again on a store that refuses, so it says so and keeps the result as with full
+  // storage.
   transaction(change) {
-    if (navigator.locks && navigator.locks.request) {
-      return navigator.locks.request(this.lockName, () => change());
-    }
-    return Promise.resolve().then(change);
+    return this.connect().then((db) => new Promise((resolve, reject) => {
+      const again = (bytes, code) => {
+        try {
+          resolve(this.run(change, bytes, () => code));
+        } catch (error) {
+          reject(error);
+        }
+      };
+      let tx;
+      try {
+        tx = db.transaction(this.files, "readwrite");  // throws when there is no database
+      } catch (error) {
+        again(null, 1);
+        return;
+      }
+      const store = tx.objectStore(this.files);
+      let ran = null;  // {bytes, undo, result, wrote}
+      let failed = null;
+      const get = store.get(this.key);
+      get.onsuccess = () => {
+        const bytes = bytesOf(get.result);
+        ran = {bytes, undo: this.keep ? this.keep() : null, wrote: null};
+        try {
+          ran.result = this.run(change, bytes, (written) => {
+            try {
+              store.put(written.slice(), this.key);
+            } catch (error) {
+              return isFull(error) ? 2 : 1;
+            }
+            ran.wrote = written.slice();
+            return 0;
+          });
+        } catch (error) {
+          failed = error;
+          tx.abort();
+        }
+      };
+      tx.oncomplete = () => {
+        this.known = ran.wrote || ran.bytes;
+        if (ran.wrote) {
+          this.tell();
+        }
+        resolve(ran.result);
+      };
+      tx.onabort = () => {
+        if (failed) {
+          reject(failed);
+        } else if (!ran) {
+          again(null, 1);  // not even read
+        } else {
+          if (ran.undo) {
+            ran.undo();
+          }
+          again(ran.bytes, isFull(tx.error) ? 2 : 1);
+        }
+      };
+    }));
   },
 
-  // `changed` runs when another tab changed the stored file.
+  // `change` with read() giving `bytes` (null: refused) and write() answered by `write`.
+  run(change, bytes, write) {
+    this.now = {bytes, write};
+    try {
+      return change();
+    } finally {
+      this.now = null;
+    }
+  },
+
+  // The other tabs read the file again.
+  tell() {
+    try {
+      this.channel = this.channel || new BroadcastChannel(this.channelName);
+      this.channel.postMessage("changed");
+    } catch (error) {
+      // No other tab can be told; each reads the file again at its next change.
+    }
+  },
+
+  // `changed` runs when another tab changed the stored file, once the new bytes are read.
   watch(changed) {
+    try {
+      this.channel = this.channel || new BroadcastChannel(this.channelName);
+      this.channel.onmessage = () => this.load().then(changed);
+    } catch (error) {
+      // A browser without BroadcastChannel: the other tabs' changes show at the next change.
+    }
+    // A tab of an earlier version, still open, keeps its changes in localStorage. They are
+    // taken over as long as no tab of this version has changed the file since it took over the
+    // localStorage copy; after that, taking one over would undo what this version stored.
     window.addEventListener("storage", (event) => {
-      if (event.key === this.key || event.key === null) {
-        changed();
+      if (event.key === this.key && event.newValue !== null) {
+        this.takeOver().then((taken) => taken && changed());
       }
     });
   },
+
+  takeOver() {
+    return this.connect().then((db) => new Promise((resolve) => {
+      const legacy = this.legacy();
+      if (!db || !legacy) {
+        resolve(false);
+        return;
+      }
+      let taken = false;
+      try {
+        const tx = db.transaction(this.files, "readwrite");
+        const store = tx.objectStore(this.files);
+        const file = store.get(this.key);
+        const before = store.get(this.takenKey);
+        before.onsuccess = () => {
+          if (before.result !== undefined && sameBytes(bytesOf(file.result), bytesOf(before.result))) {
+            store.put(legacy, this.key);
+            store.put(legacy, this.takenKey);
+            taken = true;
+          }
+        };
+        tx.oncomplete = () => {
+          if (taken) {
+            this.known = legacy;
+            this.tell();
+          }
+          resolve(taken);
+        };
+        tx.onabort = () => resolve(false);
+      } catch (error) {
+        resolve(false);
+      }
+    }));
+  },
 };
+
+function bytesOf(value) {
+  return value === undefined ? new Uint8Array(0) : new Uint8Array(value);
+}
+
+function sameBytes(a, b) {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
+function isFull(error) {
+  return Boolean(error && (error.name === "QuotaExceededError" || error.code === 22));
+}

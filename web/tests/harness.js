@@ -33,10 +33,26 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
+// What a host says of caching, as static hosts say it: `no-cache` (every use asks again),
+// `max-age=600` (ten minutes without asking), or `last-modified` (no Cache-Control, only the
+// file's date, which a browser takes as fresh for a tenth of its age; python's server does
+// this), answering an If-Modified-Since with 304.
+function cacheHeaders(cache, req, stat) {
+  if (cache === 'last-modified') {
+    const modified = new Date(Math.floor(stat.mtimeMs / 1000) * 1000);
+    const since = Date.parse(req.headers['if-modified-since'] ?? '');
+    return { headers: { 'Last-Modified': modified.toUTCString() }, fresh: since >= modified.getTime() };
+  }
+  return { headers: { 'Cache-Control': cache }, fresh: false };
+}
+
 // A plain static file server on 127.0.0.1 at a free port, as a project page would serve the
 // folder: no listing, nothing outside the folder. `stop()` closes it and every open connection,
-// so what loads afterwards can only come from the browser's own caches.
-export async function serve(root = siteRoot) {
+// so what loads afterwards can only come from the browser's own caches. `host` names the site
+// as the browser reaches it (a name `launch`'s `hosts` maps to 127.0.0.1); `cache` is one of
+// cacheHeaders' choices; `requests` counts what was asked for, by path.
+export async function serve(root = siteRoot, { host = '127.0.0.1', cache = 'no-cache' } = {}) {
+  const requests = new Map();
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let rel = decodeURIComponent(url.pathname);
@@ -46,11 +62,17 @@ export async function serve(root = siteRoot) {
       res.writeHead(403).end();
       return;
     }
+    requests.set(rel, (requests.get(rel) ?? 0) + 1);
     try {
-      const body = await fsp.readFile(file);
+      const [body, stat] = await Promise.all([fsp.readFile(file), fsp.stat(file)]);
+      const { headers, fresh } = cacheHeaders(cache, req, stat);
+      if (fresh) {
+        res.writeHead(304, headers).end();
+        return;
+      }
       res.writeHead(200, {
         'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-cache',
+        ...headers,
       });
       res.end(body);
     } catch {
@@ -60,8 +82,9 @@ export async function serve(root = siteRoot) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `http://${host}:${port}/`,
     port,
+    requests,
     async stop() {
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
@@ -112,13 +135,16 @@ export async function makeProfile() {
 // A browser on a profile folder: a fresh one unless `profile` names one a test wants to start
 // again on (the champions must survive a browser restart). The context is the browser: closing
 // it ends chromium, which the test `t` does when it ends, however it ends.
-export async function launch(t, { profile, viewport = { width: 800, height: 600 }, ...options } = {}) {
+// `hosts` are names the browser resolves to this machine's loopback (a site on plain http that
+// is not localhost: no secure context); nothing else is mapped.
+export async function launch(t, { profile, viewport = { width: 800, height: 600 }, hosts = [], ...options } = {}) {
   const dir = profile ?? (await makeProfile());
+  const rules = hosts.map((h) => `MAP ${h} 127.0.0.1`).join(', ');
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: chromiumPath(),
     headless: true,
     chromiumSandbox: !asRoot,
-    args: launchArgs,
+    args: rules ? [...launchArgs, `--host-resolver-rules=${rules}`] : launchArgs,
     viewport,
     ...options,
   });
@@ -127,10 +153,15 @@ export async function launch(t, { profile, viewport = { width: 800, height: 600 
   return { context, profile: dir };
 }
 
-// Every uncaught error and every console error of the page is a fault. Call `check()` at the end
-// of a test (or before a page is closed on purpose).
+// Every uncaught error, every promise rejection no handler took and every console error of the
+// page is a fault. Call `check()` at the end of a test (or before a page is closed on purpose).
 export function watch(page) {
   const faults = [];
+  page.addInitScript(() => {
+    window.addEventListener('unhandledrejection', (event) => {
+      console.error(`unhandled rejection: ${event.reason?.stack ?? event.reason}`);
+    });
+  });
   page.on('pageerror', (error) => faults.push(`uncaught: ${error.stack ?? error}`));
   page.on('console', (message) => {
     if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
@@ -245,24 +276,48 @@ export async function solveByMouse(page) {
   return clicks.length;
 }
 
-// The champions file as the page stores it (null when there is none): its bytes.
-export async function storedFile(page) {
-  const stored = await page.evaluate(() => localStorage.getItem('toppop.res'));
-  return stored === null ? null : Buffer.from(stored, 'latin1');
+// The champions file as the page stores it, in the site's IndexedDB "fifteen", object store
+// "files", under "toppop.res" (null when there is none): its bytes. `put` stores bytes there
+// instead (the page reads them at its next load).
+function storedInPage(put) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('fifteen', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('files');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const tx = db.transaction('files', 'readwrite');
+      const get = tx.objectStore('files').get('toppop.res');
+      if (put) tx.objectStore('files').put(Uint8Array.from(put), 'toppop.res');
+      tx.oncomplete = () => {
+        db.close();
+        resolve(get.result === undefined ? null : Array.from(new Uint8Array(get.result)));
+      };
+      tx.onabort = () => reject(tx.error);
+    };
+  });
 }
 
-// Waits until the stored file holds `entries` (the page stores under a lock, a moment later).
+export async function storedFile(page) {
+  const stored = await page.evaluate(storedInPage, null);
+  return stored === null ? null : Buffer.from(stored);
+}
+
+// Waits until the stored file holds `entries` (the page stores a moment after the click).
 export async function waitStored(page, entries, what = 'the stored file') {
   const expected = championsFile(entries);
-  try {
-    await page.waitForFunction((e) => localStorage.getItem('toppop.res') === e, expected.toString('latin1'));
-  } catch {
-    assert.deepEqual(await storedFile(page), expected, what);
-  }
+  const deadline = Date.now() + WAIT;
+  let stored;
+  do {
+    stored = await storedFile(page);
+    if (stored?.equals(expected)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  } while (Date.now() < deadline);
+  assert.deepEqual(stored, expected, what);
 }
 
 export async function storeFile(page, bytes) {
-  await page.evaluate((s) => localStorage.setItem('toppop.res', s), Buffer.from(bytes).toString('latin1'));
+  await page.evaluate(storedInPage, Array.from(bytes));
 }
 
 // windows-1251, the champions file's code page, from the browser's own table of it.
