@@ -6,6 +6,7 @@ import './tabs.test.js';
 import './clock.test.js';
 import './storage.test.js';
 import './files.test.js';
+import './together.test.js';
 import './offline.test.js';
 import './fonts.test.js';
 import './windows.test.js';
