@@ -38,6 +38,8 @@ const cases = [
       return file;
     },
     stored: eleven.slice(0, 10),
+    // The tenth champion is in the first piece read: what lies beyond is never read.
+    readAtMost: 512 * 1024,
   },
   {
     name: 'a name of three megabytes keeps its first megabyte, as the desktop keeps it',
@@ -59,6 +61,19 @@ const cases = [
     },
     says: 'Не удалось прочитать файл рекордов «endless.res»: в нём нет таблицы чемпионов игры.' + unchanged,
   },
+  ...[
+    ['0 bytes', 'empty.res', Buffer.alloc(0)],
+    ['only the end-of-file byte 0x1A', 'eof.res', Buffer.from([0x1a])],
+  ].map(([what, name, bytes]) => ({
+    name: `${what}: no champions, refused, the stored table kept`,
+    via: 'input',
+    make: async (dir) => {
+      const file = path.join(dir, name);
+      await fsp.writeFile(file, bytes);
+      return file;
+    },
+    says: `Не удалось прочитать файл рекордов «${name}»: в нём нет таблицы чемпионов игры.` + unchanged,
+  })),
   {
     name: 'binary bytes with no table in them: refused',
     via: 'drop',
@@ -132,12 +147,25 @@ describe('files brought in', () => {
   for (const c of cases) {
     test(c.name, async (t) => {
       const { context } = await launch(t);
+      // How far into a file the page has read: the end of the furthest piece it asked for.
+      await context.addInitScript(() => {
+        const slice = Blob.prototype.slice;
+        window.fifteenReadTo = 0;
+        Blob.prototype.slice = function sliced(start = 0, end = this.size, ...rest) {
+          window.fifteenReadTo = Math.max(window.fifteenReadTo, Math.min(end, this.size));
+          return slice.call(this, start, end, ...rest);
+        };
+      });
       const { page, console } = await open(context, site.url);
       await storeFile(page, championsFile(kept));
       await page.reload();
       await bringIn(context, page, c.via, await c.make(dir));
       if (c.stored) {
         await waitStored(page, c.stored);
+        if (c.readAtMost) {
+          const readTo = await page.evaluate(() => window.fifteenReadTo);
+          assert.ok(readTo > 0 && readTo <= c.readAtMost, `read up to byte ${readTo}, not beyond ${c.readAtMost}`);
+        }
         assert.equal(await page.isVisible('#MessageBox'), false, 'a readable file is taken without a word');
       } else {
         await waitShown(page, '#MessageBox');

@@ -1,31 +1,53 @@
-// Storage the browser refuses (a private window, a blocked site) or that is full: the player
-// is told in Russian, and the champion just won stays in the page's table.
+// Storage the browser refuses (a private window, site data blocked) or that is full: at every
+// step (the start, a save, a clear, a file brought in) the player is told in Russian, the
+// champion just won stays in the page's table, and no promise is left failing unheard.
 import assert from 'node:assert/strict';
+import fsp from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { championRows, launch, menu, open, serve, solveByMouse, text, timedGame, waitShown, waitText } from './harness.js';
+import {
+  championRows,
+  championsFile,
+  clockForm,
+  launch,
+  menu,
+  open,
+  serve,
+  solveByMouse,
+  text,
+  timedGame,
+  waitShown,
+  waitStored,
+  waitText,
+} from './harness.js';
 
+const refused = /браузер не даёт этой странице хранить данные/;
 const cases = [
   {
-    name: 'refused: the page may not even reach its storage',
+    // What Chromium does with site data blocked: no storage of any kind, and the lock manager
+    // refusing too.
+    name: 'refused: site data blocked',
     init: () => {
-      Object.defineProperty(window, 'localStorage', {
-        get() {
-          throw new DOMException('Access is denied for this document.', 'SecurityError');
-        },
-      });
+      const denied = () => new DOMException('Access is denied for this document.', 'SecurityError');
+      for (const name of ['localStorage', 'indexedDB']) {
+        Object.defineProperty(window, name, {
+          get() {
+            throw denied();
+          },
+        });
+      }
+      if (navigator.locks) navigator.locks.request = () => Promise.reject(denied());
     },
     atStart: 'Не удалось открыть файл рекордов «toppop.res»: браузер не даёт этой странице хранить данные.',
-    onRecord: /браузер не даёт этой странице хранить данные/,
+    cause: refused,
   },
   {
-    name: 'full: the storage reads but takes nothing more',
-    init: () => {
-      Storage.prototype.setItem = function setItem() {
-        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-      };
-    },
+    // The origin's quota used up: the storage reads, and refuses a change only as it commits.
+    name: 'full: the browser refuses each change as it is committed',
+    quota: 1, // 0 would mean none set
     atStart: null,
-    onRecord: /хранилище браузера переполнено/,
+    cause: /хранилище браузера переполнено/,
   },
 ];
 
@@ -37,39 +59,79 @@ async function message(page) {
   return said;
 }
 
+async function win(page, name) {
+  await timedGame(page);
+  await solveByMouse(page);
+  await waitShown(page, '#Form6');
+  const time = clockForm(await text(page, '#Label5'));
+  await page.fill('#Form6_Edit1', name);
+  await page.click('#Form6_Button1');
+  return time;
+}
+
 describe('storage refused or full', () => {
   let site;
+  let dir;
   before(async () => {
     site = await serve();
+    dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-storage-'));
   });
   after(async () => {
     await site.stop();
+    await fsp.rm(dir, { recursive: true, force: true });
   });
 
   for (const c of cases) {
     test(c.name, async (t) => {
       const { context } = await launch(t);
       const page = context.pages()[0] ?? (await context.newPage());
-      await page.addInitScript(c.init);
+      if (c.init) await page.addInitScript(c.init);
+      let cdp = null;
+      const origin = site.url.slice(0, -1);
+      if (c.quota !== undefined) {
+        cdp = await context.newCDPSession(page);
+        await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: c.quota });
+      }
       const { console } = await open(context, site.url);
       if (c.atStart) assert.equal(await message(page), c.atStart, 'at start');
 
-      await timedGame(page);
-      await solveByMouse(page);
-      await waitShown(page, '#Form6');
-      await page.fill('#Form6_Edit1', 'Гость');
-      await page.click('#Form6_Button1');
+      // A save.
+      const time = await win(page, 'Гость');
       const said = await message(page);
-      assert.match(said, c.onRecord);
       assert.match(said, /^Не удалось [а-яё]+ файл рекордов «toppop\.res»: /);
-
+      assert.match(said, c.cause);
+      assert.match(said, /Новый результат остался в таблице этой игры/);
       await menu(page, 'N1', 'N10');
       await waitShown(page, '#Form2');
       await waitText(page, '#Form2_Cell_1_1', 'Гость', 'the champion stays in the table');
-      const [, first, second] = await championRows(page);
-      assert.equal(first[1], 'Гость', 'the champion stays in the table');
-      assert.match(first[2], /^\d\d:\d\d$/);
-      assert.deepEqual(second, ['2', '', '']);
+      const staying = [['1', 'Гость', time], ['2', '', '']];
+      assert.deepEqual((await championRows(page)).slice(1, 3), staying);
+
+      // A clear.
+      await page.click('#Form2_Button2');
+      await waitShown(page, '#Form3');
+      await page.click('#Form3_Button1');
+      assert.match(await message(page), c.cause, 'the clear');
+      assert.deepEqual((await championRows(page)).slice(1, 3), staying, 'the table after a refused clear');
+      await page.click('#Form3_Button2');
+      await waitShown(page, '#Form3', false);
+
+      // A file brought in.
+      const file = path.join(dir, 'brought.res');
+      await fsp.writeFile(file, championsFile([['Принесённый', '00:05']]));
+      await page.setInputFiles('#OpenFile', file);
+      assert.match(await message(page), c.cause, 'the file brought in');
+      assert.deepEqual((await championRows(page)).slice(1, 3), staying, 'the table after a refused file');
+
+      if (cdp) {
+        // Room again: the next save writes the champion kept in the table too.
+        await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+        await page.click('#Form2_Button1');
+        const time2 = await win(page, 'Второй');
+        await waitShown(page, '#Form6', false);
+        const both = [['Гость', time], ['Второй', time2]].sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : a[0] === 'Второй' ? -1 : 1));
+        await waitStored(page, both, 'the kept champion is written with the next one');
+      }
       console.check();
     });
   }

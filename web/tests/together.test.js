@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
+  championRows,
   championsFile,
   clockForm,
   launch,
@@ -118,18 +119,19 @@ for (const origin of origins) {
       const times = await Promise.all(tabs.map(({ page }, i) => winUpToName(page, names[i])));
       await Promise.all(tabs.map(({ page }) => page.click('#Form6_Button1')));
       await Promise.all(tabs.map(({ page }) => waitShown(page, '#Form6', false)));
-      // Every champion is in the file; among equal times the later save ranks above, so the
-      // order is checked by time only.
+      // A tab opened afterwards shows every champion, in the order of their times (among equal
+      // times the later save ranks above, so the order is checked by time only).
+      const fresh = await open(context, site.url);
       const deadline = Date.now() + 30_000;
-      let kept = [];
+      let pairs = [];
       do {
-        const stored = await storedFile(tabs[0].page);
-        kept = new TextDecoder('windows-1251').decode(stored ?? Buffer.alloc(0)).split('\r\n');
-        if (names.every((n) => kept.includes(n))) break;
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        await fresh.page.reload();
+        await menu(fresh.page, 'N1', 'N10');
+        await waitShown(fresh.page, '#Form2');
+        pairs = (await championRows(fresh.page)).slice(1).filter(([, n]) => n !== '').map(([, n, time]) => [n, time]);
+        if (pairs.length >= TABS) break;
+        await new Promise((resolve) => setTimeout(resolve, 200));
       } while (Date.now() < deadline);
-      const pairs = [];
-      for (let i = 0; i + 1 < kept.length; i += 2) pairs.push([kept[i], kept[i + 1]]);
       assert.deepEqual(pairs.map(([n]) => n).sort(), [...names].sort(), 'every champion is kept');
       for (const [name, time] of pairs) assert.equal(time, times[names.indexOf(name)], `${name}'s time`);
       assert.deepEqual(pairs.map(([, time]) => time), pairs.map(([, time]) => time).sort(), 'in the order of their times');
@@ -139,6 +141,7 @@ for (const origin of origins) {
         await waitShown(page, '#Form2');
         await waitText(page, `#Form2_Cell_${TABS}_1`, pairs[TABS - 1][0], 'the last row of every tab');
       }
+      fresh.console.check();
       for (const tab of tabs) tab.console.check();
     });
   });
