@@ -198,9 +198,18 @@ const ChampionsFile = {
     }));
   },
 
-  // `change` with read() giving `bytes` (null: refused) and write() answered by `write`.
+  // `change` with read() giving `bytes` (null: refused) and write() answered by `write`; once
+  // written, read() gives what was written.
   run(change, bytes, write) {
-    this.now = {bytes, write};
+    const now = {bytes};
+    now.write = (written) => {
+      const code = write(written);
+      if (code === 0) {
+        now.bytes = written.slice();
+      }
+      return code;
+    };
+    this.now = now;
     try {
       return change();
     } finally {
