@@ -422,6 +422,20 @@ try {
   workers = null;
 }
 if (workers) {
+  // A new version took over at this load (the worker fetched and checked it): a page the
+  // player has not touched yet is loaded again from it, so the update shows at once.
+  const hadVersion = Boolean(workers.controller);
+  let touched = false;
+  for (const type of ["pointerdown", "keydown", "drop"]) {
+    document.addEventListener(type, () => {
+      touched = true;
+    }, {capture: true, once: true});
+  }
+  workers.addEventListener("controllerchange", () => {
+    if (hadVersion && !touched) {
+      location.reload();
+    }
+  });
   workers.register("sw.js").catch(() => {});
 }
 

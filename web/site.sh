@@ -3,12 +3,35 @@
 # the page, the icons, the help pages with the game's version and home filled in, and the
 # offline worker with the list of every file of the site and a version that changes with them.
 #   web/site.sh OUT_DIR VERSION HOME_URL
+# A site whose files were changed in place gets its worker written again, and so a new version:
+#   web/site.sh --worker OUT_DIR
 set -eu
 
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+worker() {
+  # The offline worker: every file the page uses but itself (the install icons are the browser's
+  # business), by its address relative to the site with its SHA-256 (the site's address "./" is
+  # the page), and the digest of them all as its version.
+  files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' ! -path './icons/*' |
+    sed 's|^\./||' | LC_ALL=C sort)
+  sum() { sha256sum "$out/$1" | cut -c1-64; }
+  list="[\"./\", \"$(sum index.html)\"]"
+  for f in $files; do
+    list="$list, [\"$f\", \"$(sum "$f")\"]"
+  done
+  digest=$(cd "$out" && cat $files | sha256sum | cut -c1-16)
+  sed -e "s|@VERSION@|$digest|" -e "s|@FILES@|$list|" "$here/web/sw.js" > "$out/sw.js"
+}
+
+if [ "${1-}" = --worker ]; then
+  out=${2:?usage: web/site.sh --worker OUT_DIR}
+  worker
+  exit
+fi
 out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
 version=${2:?}
 home=${3-}
-here=$(cd "$(dirname "$0")/.." && pwd)
 
 mkdir -p "$out/help"
 for f in index.html style.css fonts.css manifest.webmanifest; do
@@ -58,14 +81,5 @@ for page in "$out"/help/*.html; do
   sed -i "1s|^<html><body>|<!DOCTYPE html>\\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>$title — Пятнадцать</title></head><body>|" "$page"
 done
 
-# The offline worker: every file the page uses but itself (the install icons are the browser's
-# business), by its address relative to the site, and the digest of them all as its version.
-files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' ! -path './icons/*' |
-  sed 's|^\./||' | LC_ALL=C sort)
-list='"./"'
-for f in $files; do
-  list="$list, \"$f\""
-done
-digest=$(cd "$out" && cat $files | sha256sum | cut -c1-16)
-sed -e "s|@VERSION@|$digest|" -e "s|@FILES@|$list|" "$here/web/sw.js" > "$out/sw.js"
+worker
 echo "Web edition: $out/index.html"

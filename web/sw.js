@@ -1,39 +1,119 @@
 // The offline copy: every file of the site is kept in a cache when the worker is installed, and
-// served from there first, so that after the first visit the game plays with no network. A new
-// build names a new cache (its version is the build's digest), and the old one is dropped.
+// served from there first, so that after the first visit the game plays with no network.
+//
+// This script is the version's list of files with the digest of each (web/site.sh fills it in),
+// and the browser compares it with the installed one at every load, past its HTTP cache. A new
+// version's files are fetched past the HTTP cache too, whatever the host says of caching, and
+// each is checked against its digest: a file missing or not the one listed (a deployment half
+// done) fails the install, its cache is dropped, and the installed copy goes on playing. A page
+// is served all its files from the version it was loaded from: an older version's cache stays
+// while a page loaded from it is open.
 "use strict";
 
 const VERSION = "@VERSION@";
-const FILES = [@FILES@];
+const FILES = [@FILES@];  // [address relative to the site, its SHA-256 in hex]
 const CACHE = `fifteen-${VERSION}`;
+// Which version each open page was loaded from, kept where a restarted worker finds it.
+const PAGES = "fifteen-pages";
+
+function hex(buffer) {
+  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+async function fetchChecked([file, digest]) {
+  const response = await fetch(new Request(file, {cache: "reload"}));
+  if (!response.ok) {
+    throw new Error(`${file}: ${response.status}`);
+  }
+  const body = await response.clone().arrayBuffer();
+  if (hex(await crypto.subtle.digest("SHA-256", body)) !== digest) {
+    throw new Error(`${file}: not the file of version ${VERSION}`);
+  }
+  return [file, response];
+}
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    // Everything is fetched and checked before the cache is made, so a failed install leaves
+    // no cache behind.
+    const fetched = await Promise.all(FILES.map(fetchChecked));
+    try {
+      const cache = await caches.open(CACHE);
+      await Promise.all(fetched.map(([file, response]) => cache.put(file, response)));
+    } catch (error) {
+      await caches.delete(CACHE);
+      throw error;
+    }
+    await self.skipWaiting();
+  })());
 });
+
+// The versions still in use: this one and those of the pages open now; the others are dropped.
+async function dropUnused(arriving = null) {
+  const pages = await caches.open(PAGES);
+  const open = new Set((await self.clients.matchAll({includeUncontrolled: true, type: "all"}))
+    .map((client) => client.id));
+  if (arriving) {
+    open.add(arriving);  // the page being loaded, not yet among the clients
+  }
+  const used = new Set([CACHE]);
+  for (const request of await pages.keys()) {
+    const id = new URL(request.url).searchParams.get("page");
+    if (open.has(id)) {
+      used.add(await (await pages.match(request)).text());
+    } else {
+      await pages.delete(request);
+    }
+  }
+  const keys = await caches.keys();
+  // A page loaded before versions were noted for pages is served by the newest other version.
+  const older = keys.filter((k) => k.startsWith("fifteen-") && k !== PAGES && k !== CACHE);
+  const noted = new Set((await pages.keys()).map((r) => new URL(r.url).searchParams.get("page")));
+  if ([...open].some((id) => !noted.has(id)) && older.length > 0) {
+    used.add(older[older.length - 1]);
+  }
+  await Promise.all(older.filter((k) => !used.has(k)).map((k) => caches.delete(k)));
+}
+
+function noteKey(id) {
+  return new URL(`./?page=${encodeURIComponent(id)}`, self.location).href;
+}
+
+async function versionOf(clientId) {
+  if (!clientId) {
+    return CACHE;
+  }
+  const noted = await (await caches.open(PAGES)).match(noteKey(clientId));
+  if (noted) {
+    return noted.text();
+  }
+  const older = (await caches.keys()).filter((k) => k.startsWith("fifteen-") && k !== PAGES && k !== CACHE);
+  return older.length > 0 ? older[older.length - 1] : CACHE;
+}
 
 self.addEventListener("activate", (event) => {
-  event.waitUntil(
-    caches.keys()
-      .then((keys) => Promise.all(keys.filter((k) => k.startsWith("fifteen-") && k !== CACHE)
-        .map((k) => caches.delete(k))))
-      .then(() => self.clients.claim()));
+  event.waitUntil(dropUnused().then(() => self.clients.claim()));
 });
 
+const swept = new Set();
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) {
     return;
   }
-  event.respondWith(
-    caches.open(CACHE).then((cache) => cache.match(request, {ignoreSearch: true}).then((hit) => {
-      if (hit) {
-        return hit;
-      }
-      return fetch(request).then((response) => {
-        if (response.ok) {
-          cache.put(request, response.clone());
-        }
-        return response;
-      });
-    })));
+  const page = request.mode === "navigate";
+  event.respondWith((async () => {
+    const version = page ? CACHE : await versionOf(event.clientId);
+    const hit = await (await caches.open(version)).match(request, {ignoreSearch: true}) ||
+                (version !== CACHE && await (await caches.open(CACHE)).match(request, {ignoreSearch: true}));
+    if (page && event.resultingClientId) {
+      const pages = await caches.open(PAGES);
+      await pages.put(noteKey(event.resultingClientId), new Response(CACHE));
+    } else if (event.clientId && !swept.has(event.clientId)) {
+      // The page this one replaced (a reload) is gone once it asks for its files.
+      swept.add(event.clientId);
+      event.waitUntil(dropUnused());
+    }
+    return hit || fetch(request);
+  })());
 });

@@ -8,6 +8,7 @@ import './storage.test.js';
 import './files.test.js';
 import './together.test.js';
 import './offline.test.js';
+import './update.test.js';
 import './fonts.test.js';
 import './windows.test.js';
 import './input.test.js';

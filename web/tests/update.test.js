@@ -1,0 +1,98 @@
+// A new version put at the same address reaches an installed player at the next load, whatever
+// the host says of caching, with every file of the page from that version; a deployment left
+// half done (a file missing) keeps the installed copy playing and leaves no cache behind.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fsp from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { WAIT, launch, newGame, open, serve, siteRoot } from './harness.js';
+
+const siteScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../site.sh');
+
+// Marks the page and its script with `version` and writes the worker again, as a new build
+// published in place would.
+async function publish(dir, version) {
+  const page = path.join(dir, 'index.html');
+  const html = await fsp.readFile(page, 'utf8');
+  await fsp.writeFile(page, html.replace(/(<meta name="theme-color"[^>]*>)(\n<meta name="test-version"[^>]*>)?/, `$1\n<meta name="test-version" content="${version}">`));
+  const script = path.join(dir, 'clock.js');
+  const js = (await fsp.readFile(script, 'utf8')).replace(/\nwindow\.testVersion = .*\n$/, '\n');
+  await fsp.writeFile(script, `${js}\nwindow.testVersion = ${JSON.stringify(version)};\n`);
+  execFileSync('sh', [siteScript, '--worker', dir]);
+}
+
+// The version the page shows, from its document and from its script: the two must agree.
+async function shownVersion(page) {
+  return page.evaluate(() => [document.querySelector('meta[name="test-version"]')?.content ?? null, window.testVersion ?? null]);
+}
+
+async function waitVersion(page, version) {
+  const deadline = Date.now() + WAIT;
+  let seen;
+  do {
+    seen = await shownVersion(page).catch(() => null); // a reload may be under way
+    if (seen && seen[0] === version && seen[1] === version) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  } while (Date.now() < deadline);
+  assert.deepEqual(seen, [version, version], `the page and its script are of ${version}`);
+}
+
+const caches = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k !== 'fifteen-pages').sort());
+
+// The versions' caches once only one is left (a replaced version's goes when no page uses it).
+async function oneCache(page, what) {
+  const deadline = Date.now() + WAIT;
+  let names;
+  do {
+    names = await caches(page);
+    if (names.length === 1) return names;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  } while (Date.now() < deadline);
+  assert.deepEqual(names, names.slice(0, 1), what);
+}
+
+for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
+  test(`with ${cache}: a new version shows at the next load, and a broken one keeps the installed copy`, async (t) => {
+    const dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-update-'));
+    t.after(() => fsp.rm(dir, { recursive: true, force: true }));
+    await fsp.cp(siteRoot, dir, { recursive: true });
+    await publish(dir, 'v1');
+    // Files a few days old: a browser keeps such a file for hours when only its date is given.
+    const old = new Date(Date.now() - 5 * 24 * 3600 * 1000);
+    for (const entry of await fsp.readdir(dir, { recursive: true })) await fsp.utimes(path.join(dir, entry), old, old);
+    const site = await serve(dir, { cache });
+    t.after(() => site.stop());
+    const { context } = await launch(t);
+    const { page, console } = await open(context, site.url);
+    await page.waitForFunction(() => navigator.serviceWorker?.controller?.state === 'activated');
+    await waitVersion(page, 'v1');
+    const installed = await oneCache(page, 'one version installed');
+
+    await publish(dir, 'v2');
+    await page.reload();
+    await waitVersion(page, 'v2');
+    await newGame(page);
+    const updated = await oneCache(page, 'the old version dropped');
+    assert.notDeepEqual(updated, installed);
+
+    // A deployment half done: the new worker lists a file that is not there.
+    await publish(dir, 'v3');
+    await fsp.rm(path.join(dir, 'fifteen.wasm'));
+    const asked = site.requests.get('/fifteen.wasm') ?? 0;
+    await page.reload();
+    const deadline = Date.now() + WAIT;
+    while ((site.requests.get('/fifteen.wasm') ?? 0) === asked && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok((site.requests.get('/fifteen.wasm') ?? 0) > asked, 'the new version was tried');
+    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
+    await page.reload();
+    await waitVersion(page, 'v2');
+    await newGame(page);
+    assert.deepEqual(await caches(page), updated, 'the failed install left no cache');
+    console.check();
+  });
+}
