@@ -55,7 +55,7 @@ async function oneCache(page, what) {
 }
 
 for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
-  test(`with ${cache}: a new version shows at the next load, and a broken one keeps the installed copy`, async (t) => {
+  test(`with ${cache}: a new version shows at the next load, a tab in play keeps its own, and a broken one keeps the installed copy`, async (t) => {
     const dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-update-'));
     t.after(() => fsp.rm(dir, { recursive: true, force: true }));
     await fsp.cp(siteRoot, dir, { recursive: true });
@@ -71,10 +71,22 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     await waitVersion(page, 'v1');
     const installed = await oneCache(page, 'one version installed');
 
+    // A second tab, in play, keeps its version: a file it asks for later is of its version too.
+    const playing = await open(context, site.url);
+    await waitVersion(playing.page, 'v1');
+    await newGame(playing.page);
+
     await publish(dir, 'v2');
     await page.reload();
     await waitVersion(page, 'v2');
     await newGame(page);
+    await waitVersion(playing.page, 'v1');
+    const late = await playing.page.evaluate(() => fetch('clock.js').then((r) => r.text()));
+    assert.match(late, /window\.testVersion = "v1"/, 'a file asked for later by the tab in play');
+    playing.console.check();
+    await playing.page.close();
+    await page.reload(); // the version no page uses any more is dropped
+    await waitVersion(page, 'v2');
     const updated = await oneCache(page, 'the old version dropped');
     assert.notDeepEqual(updated, installed);
 
