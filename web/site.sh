@@ -75,10 +75,12 @@ sed -e "/@NEWS@/r $out/help/news.part" -e '/@NEWS@/d' "$here/help/pages/whats_ne
   > "$out/help/whats_new.html"
 rm "$out/help/news.part"
 # A plain file server names no character set; the pages name theirs, are standard pages (a
-# doctype, no quirks) and take their title from their heading.
+# doctype, no quirks), take their title from their heading, and carry their policy: text and
+# links only, nothing that runs or loads.
+csp="default-src 'none'; img-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'"
 for page in "$out"/help/*.html; do
   title=$(sed -n 's|^<h2>\(.*\)</h2>$|\1|p' "$page" | head -n 1)
-  sed -i "1s|^<html><body>|<!DOCTYPE html>\\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>$title — Пятнадцать</title></head><body>|" "$page"
+  sed -i "1s|^<html><body>|<!DOCTYPE html>\\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"$csp\"><title>$title — Пятнадцать</title></head><body>|" "$page"
 done
 
 worker

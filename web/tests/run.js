@@ -9,6 +9,7 @@ import './files.test.js';
 import './together.test.js';
 import './offline.test.js';
 import './update.test.js';
+import './policy.test.js';
 import './fonts.test.js';
 import './windows.test.js';
 import './input.test.js';
