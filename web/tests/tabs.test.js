@@ -5,12 +5,14 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   championRows,
+  championsFile,
   clockForm,
   launch,
   menu,
   open,
   serve,
   solveByMouse,
+  storedFile,
   text,
   timedGame,
   waitShown,
@@ -83,5 +85,39 @@ describe('two tabs', () => {
     await waitText(b.page, '#Form2_Cell_1_1', 'Вера', 'the second tab\'s open window');
     a.console.check();
     b.console.check();
+  });
+
+  test('the copy an earlier version kept in localStorage is taken over, and so are its open tabs\' changes until this version changes the file', async (t) => {
+    const { context } = await launch(t);
+    // A tab of the earlier version: it kept the file in localStorage, one character per byte.
+    const { page: older } = await open(context, `${site.url}help/rules.html`);
+    const keep = (entries) => older.evaluate((s) => localStorage.setItem('toppop.res', s), championsFile(entries).toString('latin1'));
+    const kept = [['Аня', '00:41'], ['Борис', '01:02']];
+    await keep(kept);
+
+    const { page, console } = await open(context, site.url);
+    await menu(page, 'N1', 'N10');
+    await waitShown(page, '#Form2');
+    await waitText(page, '#Form2_Cell_2_1', 'Борис', 'the champions of the earlier version');
+    assert.deepEqual(await storedFile(page), championsFile(kept), 'taken over byte for byte');
+
+    // The earlier version's tab records a champion: taken over, as nothing has changed since.
+    const more = [...kept, ['Старый', '00:50']].sort((a, b) => (a[1] < b[1] ? -1 : 1));
+    await keep(more);
+    await waitText(page, '#Form2_Cell_3_1', more[2][0], 'the earlier tab\'s champion');
+    await waitStored(page, more);
+
+    // This version clears; a later change of the earlier tab would undo the clear: not taken.
+    await page.click('#Form2_Button2');
+    await waitShown(page, '#Form3');
+    await page.click('#Form3_Button1');
+    await waitStored(page, [], 'cleared');
+    await keep([...more, ['Поздний', '00:59']]);
+    const until = Date.now() + 1000;
+    while (Date.now() < until) {
+      assert.deepEqual(await storedFile(page), championsFile([]), 'the clear holds');
+      assert.equal(await text(page, '#Form2_Cell_1_1'), '');
+    }
+    console.check();
   });
 });
