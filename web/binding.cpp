@@ -4,6 +4,7 @@
 // behaviour is the desktop's (flows/flows.h): the page only shows it. Strings cross as UTF-8,
 // except the champions file, which crosses as its exact windows-1251 bytes.
 #include <emscripten/emscripten.h>
+#include <emscripten/stack.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "champions/champions.h"
 #include "champions/error.h"
@@ -419,6 +422,19 @@ EMSCRIPTEN_KEEPALIVE int ImportEnd() {
 EMSCRIPTEN_KEEPALIVE void ImportFailed(const char* name, const char* step, const char* cause) {
   fifteen::importing.reset();
   PageError(fifteen::Failure(step, cause, fifteen::kStoredUnchanged, name).c_str());
+}
+
+// The memory the game uses, which the page copies to undo a change the browser's store refused
+// only as it committed: all below HeapEnd but the stack (StackLow to StackHigh), which holds
+// nothing between calls.
+EMSCRIPTEN_KEEPALIVE std::uintptr_t HeapEnd() {
+  return reinterpret_cast<std::uintptr_t>(sbrk(0));
+}
+EMSCRIPTEN_KEEPALIVE std::uintptr_t StackLow() {
+  return emscripten_stack_get_end();
+}
+EMSCRIPTEN_KEEPALIVE std::uintptr_t StackHigh() {
+  return emscripten_stack_get_base();
 }
 
 EMSCRIPTEN_KEEPALIVE int HandedLength() {

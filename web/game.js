@@ -389,8 +389,16 @@ ChampionsFile.keep = () => {
   if (!M) {
     return null;  // no game yet, nothing to put back
   }
-  const copy = M.HEAPU8.slice();
-  return () => M.HEAPU8.set(copy);
+  // The stack holds nothing between calls: what lies below and above it is the game's state.
+  const low = M._StackLow();
+  const high = M._StackHigh();
+  const end = M._HeapEnd();
+  const below = M.HEAPU8.slice(0, low);
+  const above = M.HEAPU8.slice(high, end);
+  return () => {
+    M.HEAPU8.set(below, 0);
+    M.HEAPU8.set(above, high);
+  };
 };
 // The stored file is read while the game loads: the logic reads it at once.
 const stored = ChampionsFile.load();
