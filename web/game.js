@@ -180,6 +180,27 @@ const page = {
   },
 };
 
+// While a change of the stored file runs, what it shows is held for its commit (see
+// ChampionsFile.keep below); whether a window is open is answered as it will then be.
+let held = null;
+for (const name of Object.keys(page)) {
+  const fn = page[name];
+  if (name === "formOpen") {
+    page[name] = (number) => (held && held.forms.has(number) ? held.forms.get(number) : fn(number));
+  } else if (name !== "readStored" && name !== "writeStored") {
+    page[name] = (...args) => {
+      if (!held) {
+        return fn.apply(page, args);
+      }
+      if (name === "form" || name === "raise") {
+        held.forms.set(args[0], name === "raise" || args[1]);
+      }
+      held.calls.push([fn, args]);
+      return undefined;
+    };
+  }
+}
+
 // --- The main window ---
 
 // The controls the logic writes, by their number in the logic (ControlId).
@@ -385,9 +406,11 @@ ChampionsFile.watch(guard(() => {
 bringForward(forms[0]);
 // A change whose storing the browser refuses only when it commits is undone in the game's
 // memory and run again on a refusing store (see storage.js).
-ChampionsFile.keep = () => {
+// What the change shows waits for the commit too: an undone change shows nothing, and the run
+// again shows what a refusing store makes the logic say.
+ChampionsFile.keep = (run) => {
   if (!M) {
-    return null;  // no game yet, nothing to put back
+    return {result: run(), commit() {}, undo() {}};  // no game yet, nothing to put back
   }
   // The stack holds nothing between calls: what lies below and above it is the game's state.
   const low = M._StackLow();
@@ -395,9 +418,26 @@ ChampionsFile.keep = () => {
   const end = M._HeapEnd();
   const below = M.HEAPU8.slice(0, low);
   const above = M.HEAPU8.slice(high, end);
-  return () => {
-    M.HEAPU8.set(below, 0);
-    M.HEAPU8.set(above, high);
+  held = {calls: [], forms: new Map()};
+  let shown;
+  let result;
+  try {
+    result = run();
+  } finally {
+    shown = held;
+    held = null;
+  }
+  return {
+    result,
+    commit() {
+      for (const [fn, args] of shown.calls) {
+        fn.apply(page, args);
+      }
+    },
+    undo() {
+      M.HEAPU8.set(below, 0);
+      M.HEAPU8.set(above, high);
+    },
   };
 };
 // The stored file is read while the game loads: the logic reads it at once.
@@ -409,15 +449,10 @@ ready = FifteenModule({page, locateFile: (path) => path}).then((module) => store
 ready.catch(() => {
   // The compiled game could not be fetched: a page opened from a file on disk may not read
   // the files beside it.
-  let where = "";
-  if (location.protocol === "file:") {
-    where = " Страница открыта из файла на диске, а браузер не даёт ей читать файлы рядом с " +
-            "ней: откройте её через веб-сервер.";
-  } else if (self.origin === "null") {
-    // A frame sandboxed without its own origin may not fetch even its own site's files.
-    where = " Страница открыта в изолированной рамке (sandbox) другой страницы, и браузер не " +
-            "даёт ей читать файлы игры: откройте игру в отдельной вкладке.";
-  }
+  const where = location.protocol === "file:"
+    ? " Страница открыта из файла на диске, а браузер не даёт ей читать файлы рядом с ней: " +
+      "откройте её через веб-сервер."
+    : "";
   showMessage("Ошибка", `Не удалось загрузить игру (fifteen.wasm).${where}`);
 });
 

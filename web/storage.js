@@ -20,7 +20,8 @@ const ChampionsFile = {
 
   known: null,    // the file's bytes as last read or written; null while the store refuses
   now: null,      // during a change: {bytes, write}
-  // Set by the game: takes a copy of the game's state and returns what puts it back.
+  // Set by the game: `keep(run)` runs a change with the game's state kept, and returns
+  // {result, commit(), undo()}: commit once the change is stored, undo puts the state back.
   keep: null,
 
   db: null,
@@ -155,22 +156,28 @@ const ChampionsFile = {
         return;
       }
       const store = tx.objectStore(this.files);
-      let ran = null;  // {bytes, undo, result, wrote}
+      let ran = null;  // {bytes, kept, result, wrote}
       let failed = null;
       const get = store.get(this.key);
       get.onsuccess = () => {
         const bytes = bytesOf(get.result);
-        ran = {bytes, undo: this.keep ? this.keep() : null, wrote: null};
+        ran = {bytes, kept: null, wrote: null};
+        const write = (written) => {
+          try {
+            store.put(written.slice(), this.key);
+          } catch (error) {
+            return isFull(error) ? 2 : 1;
+          }
+          ran.wrote = written.slice();
+          return 0;
+        };
         try {
-          ran.result = this.run(change, bytes, (written) => {
-            try {
-              store.put(written.slice(), this.key);
-            } catch (error) {
-              return isFull(error) ? 2 : 1;
-            }
-            ran.wrote = written.slice();
-            return 0;
-          });
+          if (this.keep) {
+            ran.kept = this.keep(() => this.run(change, bytes, write));
+            ran.result = ran.kept.result;
+          } else {
+            ran.result = this.run(change, bytes, write);
+          }
         } catch (error) {
           failed = error;
           tx.abort();
@@ -181,6 +188,9 @@ const ChampionsFile = {
         if (ran.wrote) {
           this.tell();
         }
+        if (ran.kept) {
+          ran.kept.commit();
+        }
         resolve(ran.result);
       };
       tx.onabort = () => {
@@ -189,8 +199,8 @@ const ChampionsFile = {
         } else if (!ran) {
           again(null, 1);  // not even read
         } else {
-          if (ran.undo) {
-            ran.undo();
+          if (ran.kept) {
+            ran.kept.undo();
           }
           again(ran.bytes, isFull(tx.error) ? 2 : 1);
         }

@@ -1,9 +1,9 @@
 // The site declares what may run and load in its pages (the site's own files only), the game
-// plays under it, and a page of the game put in another page's sandboxed frame says why it
-// cannot start.
+// plays under it, and a page of the game opened from disk or put in another page's sandboxed
+// frame says why it cannot start.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, menu, newGame, open, serve, solveByMouse, text, timedGame, waitShown } from './harness.js';
+import { launch, menu, newGame, open, serve, siteRoot, solveByMouse, text, timedGame, waitShown } from './harness.js';
 
 const pages = ['', 'help/rules.html', 'help/author.html', 'help/program.html', 'help/whats_new.html'];
 
@@ -63,6 +63,14 @@ describe('the declared policy', () => {
     }
   });
 
+  test('opened from a file on disk, the page says why it cannot start, under its policy too', async (t) => {
+    const { context } = await launch(t);
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(`file://${siteRoot}/index.html`);
+    await page.waitForSelector('#MessageBox', { state: 'visible' });
+    assert.match(await text(page, '#MessageBox_Text'), /^Не удалось загрузить игру \(game\.js\)\. Страница открыта из файла на диске/);
+  });
+
   test('in a sandboxed frame the page says why it cannot start', async (t) => {
     const { context } = await launch(t);
     const page = context.pages()[0] ?? (await context.newPage());
@@ -76,7 +84,7 @@ describe('the declared policy', () => {
     await frame.waitForSelector('#MessageBox', { state: 'visible' });
     assert.equal(
       await frame.evaluate(() => document.getElementById('MessageBox_Text').textContent),
-      'Не удалось загрузить игру (fifteen.wasm). Страница открыта в изолированной рамке (sandbox) ' +
+      'Не удалось загрузить игру (game.js). Страница открыта в изолированной рамке (sandbox) ' +
         'другой страницы, и браузер не даёт ей читать файлы игры: откройте игру в отдельной вкладке.',
     );
   });
