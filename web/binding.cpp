@@ -69,8 +69,9 @@ EM_JS(void, PageBox, (int information, const char* title, const char* text, int 
 EM_JS(void, PageHelp, (const char* file, int topic), {
   Module.page.help(UTF8ToString(file), topic);
 });
-// The page runs store call `call` (RunStoreCall) inside its lock.
-EM_JS(void, PageStoreCall, (int call), { Module.page.storeCall(call); });
+// The page runs store call `call` (RunStoreCall) in a transaction on the stored file, one that
+// may write it if `change`.
+EM_JS(void, PageStoreCall, (int call, int change), { Module.page.storeCall(call, !!change); });
 EM_JS(void, PageEnd, (), { Module.page.end(); });
 // The stored file's bytes into Stored(); 0 read, 1 refused.
 EM_JS(int, PageReadStored, (), {
@@ -108,7 +109,8 @@ std::string& Stored() {
   return bytes;
 }
 
-// The page keeps the file's bytes; every change reads them again first, inside the page's lock.
+// The page keeps the file's bytes; every change reads them again first, in the page's
+// transaction.
 class PageStorage : public ChampionsStorage {
  public:
   const std::filesystem::path& File() const override { return file_; }
@@ -193,19 +195,20 @@ class PageFrontEnd : public FrontEnd {
   void OpenHelp(std::string_view file, int topic) override {
     PageHelp(std::string(file).c_str(), topic);
   }
-  // The page's store answers at once: a read runs now, a change inside the lock every tab of
-  // the game honours, which the page takes before it runs the call.
+  // The page read the stored file before the game started, so the first read runs now; every
+  // other call runs in a transaction of the browser's store, on what is stored at that moment:
+  // a change is one transaction for all tabs of the game.
   void RunStoreCall(StoreCall kind, std::function<void()> call) override {
-    if (kind != StoreCall::Change) {
+    if (kind == StoreCall::FirstRead) {
       call();
       return;
     }
     const int id = ++lastCall_;
     calls_[id] = std::move(call);
-    PageStoreCall(id);
+    PageStoreCall(id, kind == StoreCall::Change);
   }
   void EndApplication() override { PageEnd(); }
-  // The page has taken the lock for call `id`.
+  // The page's transaction for call `id` has begun.
   void RunCall(int id) {
     const auto it = calls_.find(id);
     if (it == calls_.end()) {
@@ -368,7 +371,8 @@ EMSCRIPTEN_KEEPALIVE void Form6Edit1Change(const char* utf8) {
 EMSCRIPTEN_KEEPALIVE void Form6Button1Click(const char* utf8) {
   g->flows.Form6Button1Click(utf8);
 }
-// The page holds the lock for store call `id`: it runs now. A fault is said to the player.
+// The page's transaction for store call `id` has begun: it runs now. A fault is said to the
+// player.
 EMSCRIPTEN_KEEPALIVE void RunStoreCall(int id) {
   fifteen::Reported([id] { g->window.RunCall(id); });
 }

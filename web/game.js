@@ -169,8 +169,9 @@ const page = {
       $("Ended_Again").focus();
     }
   },
-  storeCall(call) {
-    ChampionsFile.transaction(() => M._RunStoreCall(call)).catch(report);
+  storeCall(call, change) {
+    const run = () => M._RunStoreCall(call);
+    (change ? ChampionsFile.transaction(run) : ChampionsFile.reading(run)).catch(report);
   },
   readStored() {
     return ChampionsFile.read();

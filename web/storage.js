@@ -7,7 +7,8 @@
 //
 // The game's C++ reads and writes the file at once, in the middle of a call; so a change runs
 // inside the transaction, on the bytes it read, and what it writes is put in the same
-// transaction. Outside a change the game reads the copy last read or written here.
+// transaction; a call that only reads runs in a transaction that reads. The first read, as the
+// game starts, is of the copy read while the game loaded.
 "use strict";
 
 const ChampionsFile = {
@@ -134,6 +135,35 @@ const ChampionsFile = {
     }));
   },
 
+  // Runs `read` (which reads through read()) in a transaction that reads the stored file; a
+  // store that refuses gives it null.
+  reading(read) {
+    return this.connect().then((db) => new Promise((resolve, reject) => {
+      const run = (bytes) => {
+        try {
+          resolve(this.run(read, bytes, () => 1));
+        } catch (error) {
+          reject(error);
+        }
+      };
+      let get;
+      try {
+        get = db.transaction(this.files, "readonly").objectStore(this.files).get(this.key);
+      } catch (error) {
+        run(null);  // no database, or a store that refuses
+        return;
+      }
+      get.onsuccess = () => {
+        this.known = bytesOf(get.result);
+        run(this.known);
+      };
+      get.onerror = (event) => {
+        event.preventDefault();
+        run(null);
+      };
+    }));
+  },
+
   // Runs `change` (which reads and writes through read() and write()) as one transaction on
   // the stored file; resolves with what `change` returned. If the store refuses after the change
   // has run (full when the transaction commits), the game's state is put back and the change
@@ -149,16 +179,22 @@ const ChampionsFile = {
         }
       };
       let tx;
+      let store;
+      let get;
       try {
-        tx = db.transaction(this.files, "readwrite");  // throws when there is no database
+        // Throws when there is no database, or the store refuses.
+        tx = db.transaction(this.files, "readwrite");
+        store = tx.objectStore(this.files);
+        get = store.get(this.key);
       } catch (error) {
+        if (tx) {
+          tx.abort();
+        }
         again(null, 1);
         return;
       }
-      const store = tx.objectStore(this.files);
       let ran = null;  // {bytes, kept, result, wrote}
       let failed = null;
-      const get = store.get(this.key);
       get.onsuccess = () => {
         const bytes = bytesOf(get.result);
         ran = {bytes, kept: null, wrote: null};
@@ -237,11 +273,11 @@ const ChampionsFile = {
     }
   },
 
-  // `changed` runs when another tab changed the stored file, once the new bytes are read.
+  // `changed` runs when another tab changed the stored file.
   watch(changed) {
     try {
       this.channel = this.channel || new BroadcastChannel(this.channelName);
-      this.channel.onmessage = () => this.load().then(changed);
+      this.channel.onmessage = () => changed();
     } catch (error) {
       // A browser without BroadcastChannel: the other tabs' changes show at the next change.
     }

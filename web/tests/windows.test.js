@@ -71,12 +71,12 @@ describe('the windows as on the desktop', () => {
     const page = context.pages()[0] ?? (await context.newPage());
     // The storage answers at start and refuses from the moment the game is timed.
     await page.addInitScript(() => {
-      const getItem = Storage.prototype.getItem;
-      Storage.prototype.getItem = function refusing(key) {
+      const get = IDBObjectStore.prototype.get;
+      IDBObjectStore.prototype.get = function refusing(key) {
         if (window.refuseReads) {
           throw new DOMException('Access is denied for this document.', 'SecurityError');
         }
-        return getItem.call(this, key);
+        return get.call(this, key);
       };
     });
     const { console } = await open(context, site.url);
@@ -118,7 +118,7 @@ describe('the windows as on the desktop', () => {
     const { context } = await launch(t);
     const page = context.pages()[0] ?? (await context.newPage());
     await page.addInitScript(() => {
-      Storage.prototype.setItem = function setItem() {
+      IDBObjectStore.prototype.put = function put() {
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       };
     });
