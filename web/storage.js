@@ -182,8 +182,9 @@ const ChampionsFile = {
       let store;
       let get;
       try {
-        // Throws when there is no database, or the store refuses.
-        tx = db.transaction(this.files, "readwrite");
+        // Throws when there is no database, or the store refuses. Committed when on disk, as
+        // the desktop's save is: a power cut just after it does not undo it.
+        tx = db.transaction(this.files, "readwrite", {durability: "strict"});
         store = tx.objectStore(this.files);
         get = store.get(this.key);
       } catch (error) {
