@@ -11,7 +11,7 @@
 import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, siteRoot } from './harness.js';
+import { rewriteWorker, serve, siteRoot } from './harness.js';
 import { engineNames, startEngine } from './engines.js';
 
 const rounds = Number(process.argv[2] ?? 9);
@@ -62,6 +62,7 @@ async function probed(root, target, dirs) {
   const html = await fsp.readFile(index, 'utf8');
   const script = `<script>(${firstPaintProbe})(${JSON.stringify(target)});</script>`;
   await fsp.writeFile(index, html.replace(/<meta charset="utf-8">/i, (m) => `${m}${script}`));
+  if (root === siteRoot) rewriteWorker(dir);
   return dir;
 }
 

@@ -16,7 +16,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { WAIT, asRoot, chromiumPath, launchArgs, siteRoot } from './harness.js';
+import { WAIT, asRoot, chromiumPath, launchArgs, rewriteWorker, siteRoot } from './harness.js';
 
 export const engineNames = ['chromium', 'firefox', 'webkit'];
 
@@ -50,8 +50,10 @@ export async function watchedSiteRoot() {
   await fsp.cp(siteRoot, dir, { recursive: true });
   const index = path.join(dir, 'index.html');
   const html = await fsp.readFile(index, 'utf8');
-  assert.ok(html.includes('</head>'), 'the page has a head');
-  await fsp.writeFile(index, html.replace('</head>', `${probe}</head>`));
+  // Before the page's policy, which lets no inline script run after it.
+  assert.ok(/<meta charset="utf-8">/i.test(html), 'the page names its character set first');
+  await fsp.writeFile(index, html.replace(/<meta charset="utf-8">/i, (m) => `${m}\n${probe}`));
+  rewriteWorker(dir);
   watchedSite = dir;
   return dir;
 }

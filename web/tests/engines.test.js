@@ -4,7 +4,7 @@
 // play by the keyboard alone, and a reload with the server gone.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { championsFile, clockForm, serve } from './harness.js';
+import { championsFile, clockForm, serve, storedInPage } from './harness.js';
 import { engineNames, startEngine, watchedSiteRoot } from './engines.js';
 import { finished, solve } from './solver.js';
 
@@ -127,8 +127,11 @@ for (const engine of engineNames) {
       await page.click('#Form6_Button1');
       await waitShown(page, 'Form6', false);
       await waitShown(page, 'Form1');
-      const stored = championsFile([[name, time]]).toString('latin1');
-      await page.waitFor((s) => localStorage.getItem('toppop.res') === s, stored);
+      const stored = JSON.stringify([...championsFile([[name, time]])]);
+      for (const end = Date.now() + 30_000; JSON.stringify(await page.run(storedInPage, null)) !== stored;) {
+        assert.ok(Date.now() < end, 'the champion is stored');
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
 
       await reload(page);
       await page.click('#N1');

@@ -3,6 +3,7 @@
 // play the board.
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
 import http from 'node:http';
@@ -14,6 +15,12 @@ import { finished, solve } from './solver.js';
 const here = path.dirname(fileURLToPath(import.meta.url));
 // The built site; `make test` builds it with `make web` first.
 export const siteRoot = path.resolve(process.env.FIFTEEN_WEB_DIR ?? path.join(here, '../../build/web'));
+
+// A copy of the site whose files were changed gets its offline worker written again (the
+// worker checks every file against the digest it lists), as web/site.sh writes it.
+export function rewriteWorker(dir) {
+  execFileSync('sh', [path.join(here, '../site.sh'), '--worker', dir]);
+}
 
 // A loaded machine of two cores shared by many: generous waits for states, never a sleep.
 export const WAIT = Number(process.env.FIFTEEN_WEB_WAIT ?? 30_000);
@@ -279,7 +286,9 @@ export async function solveByMouse(page) {
 // The champions file as the page stores it, in the site's IndexedDB "fifteen", object store
 // "files", under "toppop.res" (null when there is none): its bytes. `put` stores bytes there
 // instead (the page reads them at its next load).
-function storedInPage(put) {
+// Self-contained: any engine's driver can run it in the page (it resolves to the bytes, as an
+// array, that were stored before `put`).
+export function storedInPage(put) {
   return new Promise((resolve, reject) => {
     const request = indexedDB.open('fifteen', 1);
     request.onupgradeneeded = () => request.result.createObjectStore('files');

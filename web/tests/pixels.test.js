@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { championsFile, clockForm, serve } from './harness.js';
+import { championsFile, clockForm, serve, storedInPage } from './harness.js';
 import { startEngine, watchedSiteRoot } from './engines.js';
 import { compare, crop, desktopPictures, readPng, writePng } from './pixels.js';
 import { PNG } from 'pngjs';
@@ -50,7 +50,7 @@ async function menu(page, title, item) {
 const waitShown = (page, id) => page.waitFor(shownNow, id);
 async function loadWith(page, url, entries) {
   await page.goto(url);
-  await page.run((file) => localStorage.setItem('toppop.res', file), championsFile(entries).toString('latin1'));
+  await page.run(storedInPage, [...championsFile(entries)]);
   await page.run(() => (window.__old = true));
   await page.reload();
   await page.waitFor(() => document.activeElement?.id === 'Button1' && !window.__old);

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from 'pngjs';
-import { championsFile, launch, menu, open, serve, storeFile, timedGame, waitShown } from './harness.js';
+import { championsFile, launch, menu, open, serve, storeFile, storedInPage, timedGame, waitShown } from './harness.js';
 import { engineNames, startEngine, watchedSiteRoot } from './engines.js';
 
 describe('a double click on a window selects no text', () => {
@@ -21,7 +21,7 @@ describe('a double click on a window selects no text', () => {
     test(`in ${engine}`, async (t) => {
       const page = await startEngine(engine, t);
       await page.goto(site.url);
-      await page.run((file) => localStorage.setItem('toppop.res', file), championsFile([['Аня Белова', '00:41']]).toString('latin1'));
+      await page.run(storedInPage, [...championsFile([['Аня Белова', '00:41']])]);
       await page.reload();
       await page.waitFor(() => document.activeElement?.id === 'Button1');
       const selected = () => window.getSelection().toString();

@@ -2,15 +2,11 @@
 // the host says of caching, with every file of the page from that version; a deployment left
 // half done (a file missing) keeps the installed copy playing and leaves no cache behind.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { WAIT, launch, newGame, open, serve, siteRoot } from './harness.js';
-
-const siteScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../site.sh');
+import { WAIT, launch, newGame, open, rewriteWorker, serve, siteRoot } from './harness.js';
 
 // Marks the page and its script with `version` and writes the worker again, as a new build
 // published in place would.
@@ -21,7 +17,7 @@ async function publish(dir, version) {
   const script = path.join(dir, 'clock.js');
   const js = (await fsp.readFile(script, 'utf8')).replace(/\nwindow\.testVersion = .*\n$/, '\n');
   await fsp.writeFile(script, `${js}\nwindow.testVersion = ${JSON.stringify(version)};\n`);
-  execFileSync('sh', [siteScript, '--worker', dir]);
+  rewriteWorker(dir);
 }
 
 // The version the page shows, from its document and from its script: the two must agree.
