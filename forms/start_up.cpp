@@ -9,9 +9,13 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <clocale>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <utility>
+
+#include <langinfo.h>
 
 #include "forms/error.h"
 #include "forms/fixed_size_guard.h"
@@ -67,6 +71,24 @@ class FirstPaintWatch : public QObject {
   QWidget& window_;
   std::function<void()> then_;
 };
+
+// Qt hands a window's title to Xlib in UTF-8, and Xlib writes it for the window manager
+// (WM_NAME) in the encoding of the character locale: in the C locale of a minimal system, where
+// no LANG is set, that is Latin-1, and the Russian titles would reach the desktop as UTF-8 bytes
+// read as Latin-1 (mojibake in a title bar, a search by name that finds nothing). The game's
+// characters are UTF-8 whatever the locale says, so the character locale says so too; numbers,
+// dates and messages keep the player's locale.
+void UseUtf8Characters() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) {
+    return;
+  }
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr) {
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -176,6 +198,8 @@ QWidget* Forms::Find(FormId id) {
 }
 
 std::unique_ptr<Forms> SetUpGame() {
+  // After QApplication, which has set the locale from the environment.
+  UseUtf8Characters();
   QApplication::setQuitOnLastWindowClosed(false);
   DeferStartUpPictures();
   // The launcher's id: Wayland's app id, by which the desktop finds the game's launcher and icon.

@@ -61,14 +61,16 @@ class Forms final : public FormFinder {
   bool building_ = false;
 };
 
-// Sets the application up for the game: the fonts the windows name mapped to installed ones,
-// the toolkit's own texts in Russian, the application's icon (set as the first window that shows
-// it opens; no other picture is decoded before the main window's first paint) and the launcher's
-// id, the small windows announced to screen readers as dialogs, fixed-size windows that a
-// maximise leaves as they are, and an end only through the main window (never because the last
-// window closed: the main window hides while a champion's name is asked for). Returns the owner
-// of the windows, none built yet. Call it once the QApplication exists; `main` then shows Form1
-// and runs the message loop. A second call sets nothing up twice and returns a new owner.
+// Sets the application up for the game: its characters read as UTF-8 whatever the locale (so
+// that the desktop gets the Russian titles right under LANG=C or none), the fonts the windows name
+// mapped to installed ones, the toolkit's own texts in Russian, the application's icon (set as the
+// first window that shows it opens; no other picture is decoded before the main window's first
+// paint) and the launcher's id, the small windows announced to screen readers as dialogs,
+// fixed-size windows that a maximise leaves as they are, and an end only through the main window
+// (never because the last window closed: the main window hides while a champion's name is asked
+// for). Returns the owner of the windows, none built yet. Call it once the QApplication exists;
+// `main` then shows Form1 and runs the message loop. A second call sets nothing up twice and
+// returns a new owner.
 std::unique_ptr<Forms> SetUpGame();
 
 }  // namespace fifteen

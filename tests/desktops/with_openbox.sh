@@ -48,6 +48,7 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
   sleep 0.05
 done
 
+# No locale, as a minimal system has none: the hardest case for the game's Russian titles.
 status=0
-env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$@" || status=$?
+env -u WAYLAND_DISPLAY -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES QT_QPA_PLATFORM=xcb "$@" || status=$?
 exit "$status"

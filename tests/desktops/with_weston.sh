@@ -36,8 +36,9 @@ while [ ! -S "$runtime/$socket" ]; do
   sleep 0.05
 done
 
+# No locale, as a minimal system has none.
 status=0
-env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
+env -u DISPLAY -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
   "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "--- weston's log ---" >&2
