@@ -8,12 +8,14 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace fifteen {
 
@@ -56,47 +58,127 @@ void AllowMoveOnly(xcb_connection_t* connection, xcb_window_t window) {
                       static_cast<std::uint32_t>(values.size()), values.data());
 }
 
+xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
+  const std::unique_ptr<xcb_get_geometry_reply_t, FreeReply> reply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+  return reply == nullptr ? xcb_window_t{XCB_WINDOW_NONE} : reply->root;
+}
+
 // A window manager reads _NET_WM_STATE as the window is mapped, and drops it when the window is
-// withdrawn, so it is set again before each mapping; Qt adds its own states to what it finds.
-void SkipTaskBar(xcb_connection_t* connection, xcb_window_t window) {
+// withdrawn (some do not), so it is written again before each mapping; Qt adds its own states to
+// what it finds.
+void WriteSkipTaskBar(xcb_connection_t* connection, xcb_window_t window, bool skip) {
   const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-  const xcb_atom_t skip = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-  if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) {
+  const xcb_atom_t entry = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+  if (state == XCB_ATOM_NONE || entry == XCB_ATOM_NONE) {
     return;
   }
+  std::vector<xcb_atom_t> states;
   const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
   if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    for (std::uint32_t i = 0; i < reply->value_len; ++i) {
-      if (atoms[i] == skip) {
-        return;
-      }
-    }
+    states.assign(atoms, atoms + reply->value_len);
   }
-  xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &skip);
+  std::erase(states, entry);
+  if (skip) {
+    states.push_back(entry);
+  }
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(states.size()), states.data());
 }
 
-// The show event comes after the native window exists and before Qt maps it.
-class BeforeMapping : public QObject {
+// A mapped window's states belong to the window manager: it is asked, as EWMH says.
+void AskSkipTaskBar(xcb_connection_t* connection, xcb_window_t window, bool skip) {
+  const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+  const xcb_atom_t entry = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+  const xcb_window_t root = RootOf(connection, window);
+  if (state == XCB_ATOM_NONE || entry == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+    return;
+  }
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = state;
+  message.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+  message.data.data32[1] = entry;
+  message.data.data32[3] = 1;  // asked by the program itself
+  xcb_send_event(connection, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+}
+
+// Transient for the whole group of the game's windows (WM_TRANSIENT_FOR naming the root window,
+// as ICCCM and EWMH allow) rather than for the main window alone: the window manager still keeps
+// it in front of the main window, but openbox, which ignores the move-only hint and iconifies a
+// dialog together with the window it is transient for, then minimises it alone, and the main
+// window, with the menus that bring it back, stays on the screen. Qt writes the property as it
+// maps the window, so this comes once the window is mapped.
+void MakeTransientForGroup(xcb_connection_t* connection, xcb_window_t window) {
+  const xcb_window_t root = RootOf(connection, window);
+  if (root == XCB_WINDOW_NONE) {
+    return;
+  }
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                      XCB_ATOM_WINDOW, 32, 1, &root);
+  xcb_flush(connection);
+}
+
+// Watches a small window and the window it belongs to. The show event comes after the native
+// window exists and before Qt maps it.
+class SmallWindowHints : public QObject {
  public:
-  BeforeMapping(QWidget& window, xcb_connection_t* connection)
-      : QObject(&window), connection_(connection) {
+  SmallWindowHints(QWidget& window, xcb_connection_t* connection)
+      : QObject(&window), window_(window), connection_(connection) {
     window.installEventFilter(this);
+    owner_ = window.parentWidget() == nullptr ? nullptr : window.parentWidget()->window();
+    if (owner_ != nullptr) {
+      owner_->installEventFilter(this);
+    }
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched == parent()) {
-      const auto window = static_cast<xcb_window_t>(static_cast<QWidget*>(watched)->winId());
-      AllowMoveOnly(connection_, window);
-      SkipTaskBar(connection_, window);
+    const QEvent::Type type = event->type();
+    if (watched == &window_ && type == QEvent::Show) {
+      const auto id = static_cast<xcb_window_t>(window_.winId());
+      AllowMoveOnly(connection_, id);
+      WriteSkipTaskBar(connection_, id, OwnerShown());
+      if (OwnedByTheMainWindow() && window_.windowHandle() != nullptr) {
+        transientPending_ = true;
+        if (!watchingHandle_) {
+          watchingHandle_ = true;
+          window_.windowHandle()->installEventFilter(this);
+        }
+      }
+    } else if (watched == window_.windowHandle() && type == QEvent::Expose && transientPending_) {
+      // Mapped by now, with what Qt wrote as it mapped the window.
+      transientPending_ = false;
+      MakeTransientForGroup(connection_, static_cast<xcb_window_t>(window_.winId()));
+    } else if (watched == owner_ && (type == QEvent::Show || type == QEvent::Hide) &&
+               window_.isVisible()) {
+      // While the main window is hidden (the name entry is open), the window open on the screen
+      // is the game's task-bar entry, the one thing a desktop offers to give a minimised window
+      // back; once the main window is back, that is its own entry again.
+      AskSkipTaskBar(connection_, static_cast<xcb_window_t>(window_.winId()), type == QEvent::Show);
     }
     return false;
   }
 
  private:
+  bool OwnerShown() const { return owner_ == nullptr || owner_->isVisible(); }
+  // The clearing question belongs to «Чемпионы», itself a small window: it stays that window's.
+  bool OwnedByTheMainWindow() const {
+    return owner_ != nullptr && owner_->parentWidget() == nullptr;
+  }
+
+  QWidget& window_;
+  QWidget* owner_ = nullptr;
   xcb_connection_t* connection_;
+  bool transientPending_ = false;
+  bool watchingHandle_ = false;
 };
 
 }  // namespace
@@ -107,7 +189,7 @@ void MarkSmallWindowForX11(QWidget& window) {
   if (x11 == nullptr || x11->connection() == nullptr) {
     return;
   }
-  new BeforeMapping(window, x11->connection());
+  new SmallWindowHints(window, x11->connection());
 }
 
 }  // namespace fifteen

@@ -86,6 +86,12 @@ bool Above(const QWidget& upper, const QWidget& lower) {
   return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
+std::string RootId() {
+  const std::string info = Shell("xwininfo -root");
+  const std::size_t at = info.find("0x");
+  return info.substr(at, info.find(' ', at) - at);
+}
+
 bool Managed(const QWidget& window) {
   return Shell("xprop -root _NET_CLIENT_LIST").find(Id(window)) != std::string::npos;
 }
@@ -109,9 +115,7 @@ void ShowManaged(QWidget& window) {
 // What a small window tells the window manager: no task-bar entry of its own, and nothing for the
 // window manager to offer but a move (no minimise, maximise or close). openbox keeps its buttons
 // whatever the Motif hints say; the desktops that honour them read the hints as written here.
-void ExpectSmallWindowHints(const QWidget& window) {
-  EXPECT_NE(Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos)
-      << Property(window, "_NET_WM_STATE");
+void ExpectMoveOnly(const QWidget& window) {
   // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x1, 0x4, 0x0, 0x0, 0x0": flags, functions, ...
   const QString hints = QString::fromStdString(Property(window, "_MOTIF_WM_HINTS"));
   const QStringList values = hints.mid(hints.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
@@ -121,6 +125,12 @@ void ExpectSmallWindowHints(const QWidget& window) {
   EXPECT_EQ(values[0].trimmed().toUInt(nullptr, 16) & kFunctionsGiven, kFunctionsGiven)
       << hints.toStdString();
   EXPECT_EQ(values[1].trimmed().toUInt(nullptr, 16), kMove) << hints.toStdString();
+}
+
+void ExpectSmallWindowHints(const QWidget& window) {
+  EXPECT_NE(Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos)
+      << Property(window, "_NET_WM_STATE");
+  ExpectMoveOnly(window);
 }
 
 // The window's state as the window manager keeps it: WM_STATE's Normal or Iconic.
@@ -156,11 +166,20 @@ TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
   EXPECT_EQ(Property(form1(), "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
       << "the main window is the game's task-bar entry";
 
+  // The game's windows are one group, as their client leader says.
+  const auto group = [](const QWidget& window) {
+    const std::string hints = Property(window, "WM_HINTS");
+    const std::size_t at = hints.find("window id # ");
+    return at == std::string::npos ? std::string("none")
+                                   : hints.substr(at, hints.find('\n', at) - at);
+  };
   for (QWidget* window : SmallWindows()) {
     SCOPED_TRACE(window->objectName().toStdString());
-    // The clearing question is asked by «Чемпионы», open behind it, and belongs to it.
+    // The clearing question is asked by «Чемпионы», open behind it, and belongs to it; the others
+    // are transient for the game's group (the root window), which keeps them in front of the main
+    // window as well.
     QWidget* const asker = window == &form3() ? &form2() : nullptr;
-    const std::string owner = "window id # " + Id(asker != nullptr ? *asker : form1());
+    const std::string owner = "window id # " + (asker != nullptr ? Id(*asker) : RootId());
     if (asker != nullptr) {
       asker->move(0, 0);
       ShowManaged(*asker);
@@ -168,8 +187,11 @@ TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
     // Aside, at the top left, so that the click below reaches the main window.
     window->move(0, 0);
     ShowManaged(*window);
-    EXPECT_NE(Property(*window, "WM_TRANSIENT_FOR").find(owner), std::string::npos)
-        << Property(*window, "WM_TRANSIENT_FOR");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Property(*window, "WM_TRANSIENT_FOR").find(owner) != std::string::npos; },
+        kPatienceMs))
+        << Property(*window, "WM_TRANSIENT_FOR") << " not " << owner;
+    EXPECT_EQ(group(*window), group(form1())) << Property(*window, "WM_HINTS");
     ExpectSmallWindowHints(*window);
     // The window manager's close (Alt+F4 in openbox) is refused.
     ASSERT_TRUE(
@@ -208,7 +230,10 @@ TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIs
   ASSERT_TRUE(QTest::qWaitFor([this] { return Managed(form6()); }, kPatienceMs));
   EXPECT_NE(Property(form6(), "WM_STATE").find("Normal"), std::string::npos)
       << Property(form6(), "WM_STATE");
-  ExpectSmallWindowHints(form6());
+  ExpectMoveOnly(form6());
+  // The game's one window on the screen is its task-bar entry.
+  EXPECT_EQ(Property(form6(), "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
+      << Property(form6(), "_NET_WM_STATE");
   EXPECT_TRUE(
       QTest::qWaitFor([this] { return QApplication::activeWindow() == &form6(); }, kPatienceMs));
   EXPECT_EQ(QApplication::focusWidget(), form6().Edit1);
@@ -219,6 +244,25 @@ TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIs
   EXPECT_TRUE(QTest::qWaitFor([this] { return form6().Edit1->text() == QStringLiteral("Anna"); },
                               kPatienceMs))
       << form6().Edit1->text().toStdString();
+
+  // Minimised (openbox offers it), it is given back as a task bar gives a window back.
+  Shell("xdotool windowminimize " + Id(form6()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return InState(form6(), "Iconic"); }, kPatienceMs))
+      << Property(form6(), "WM_STATE");
+  EXPECT_EQ(Property(form6(), "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
+      << "minimised with no task-bar entry: nothing of the game left to click";
+  Shell("xdotool windowactivate " + Id(form6()));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return InState(form6(), "Normal"); }, kPatienceMs))
+      << Property(form6(), "WM_STATE");
+
+  // The main window back, its entry stands for the game again.
+  ShowManaged(form1());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] {
+        return Property(form6(), "_NET_WM_STATE").find("SKIP_TASKBAR") != std::string::npos;
+      },
+      kPatienceMs))
+      << Property(form6(), "_NET_WM_STATE");
 }
 
 TEST_F(WindowManager, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
@@ -258,6 +302,10 @@ TEST_F(WindowManager, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return InState(window, "Iconic"); }, kPatienceMs))
         << Property(window, "WM_STATE");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, kPatienceMs));
+    // openbox minimises a dialog with the window it is transient for: the main window, with the
+    // menus that bring the small window back, stays on the screen all the same.
+    QTest::qWait(100);
+    EXPECT_TRUE(InState(form1(), "Normal")) << "the main window went with it";
 
     c.open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return InState(window, "Normal"); }, kPatienceMs))
