@@ -13,8 +13,9 @@ LOGIC_DIR := build/logic
 # (`make test`): the compilers and checkers, the test framework, Qt's platform interface (a test
 # puts clicks and keys in the window system's queue), the desktop files' validators, the package
 # tools (dpkg-dev and file for dpkg-shlibdeps, lintian), llvm-14 for its llvm-symbolizer (a
-# fuzzer finding then names its functions), and the desktops the game is
-# tested on (a headless Wayland compositor, an X window manager on a virtual X server, and Xlib's
+# fuzzer finding then names its functions), and the desktops the game is tested on (two headless
+# Wayland compositors, weston and sway with wtype's virtual keyboard, an X window manager on a
+# virtual X server, and Xlib's
 # headers for the probe that times how soon the game's window is drawn again). The game
 # runs as a Wayland client where there is no X display, on qt6-wayland (which the package only
 # recommends: on X the game needs none of it).
@@ -23,7 +24,7 @@ BUILD_PACKAGES := cmake g++ make qt6-base-dev libfontconfig-dev libxcb1-dev \
                   fonts-liberation2 fonts-dejavu-core fonts-comfortaa
 TEST_PACKAGES := clang-format libgtest-dev libgmock-dev qt6-base-private-dev desktop-file-utils appstream groff-base \
                  clang libclang-rt-14-dev llvm-14 dpkg-dev file lintian \
-                 weston xvfb openbox x11-utils xdotool libx11-dev
+                 weston xvfb openbox x11-utils xdotool libx11-dev sway wtype
 PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "forms/fonts.h"
+#include "forms/wayland_windows.h"
 
 namespace fifteen {
 
@@ -89,6 +90,9 @@ inline void SetTextColor(QWidget& widget, const QColor& color) {
 // Opening a window as the game's own commands do ("Закрыть", "ОК", "Запомнить"): a hidden one
 // appears in front and becomes the active window; one already open is brought forward too, and a
 // minimised one is restored first (the player would otherwise wait for a window that never shows).
+// On Wayland, where no program raises its own windows and a compositor minimises or hides one
+// without telling, a small window already open is opened afresh, and the main window is if the
+// compositor is not showing it.
 inline void BringForward(QWidget* window) {
   if (window == nullptr) {
     return;
@@ -96,16 +100,31 @@ inline void BringForward(QWidget* window) {
   if (window->isMinimized()) {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   }
+  if (window->isVisible() && OnWayland()) {
+    if (window->parentWidget() != nullptr) {
+      OpenAfresh(*window);
+    } else {
+      ShowAgainIfUnseen(*window);
+    }
+    return;
+  }
   window->show();
   window->raise();
   window->activateWindow();
 }
 
 // Opening a window as the logic asks for it: a hidden or minimised one appears in front, active;
-// one already open on the screen is left where it is, behind whatever covers it.
+// one already open on the screen is left where it is, behind whatever covers it. On Wayland, one
+// that Qt takes for open but the compositor does not show (minimised, in sway's scratchpad) is
+// opened afresh.
 inline void OpenIfHidden(QWidget* window) {
-  if (window != nullptr && (!window->isVisible() || window->isMinimized())) {
+  if (window == nullptr) {
+    return;
+  }
+  if (!window->isVisible() || window->isMinimized()) {
     BringForward(window);
+  } else {
+    ShowAgainIfUnseen(*window);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "forms/set_up.h"
 #include "forms/start_up_pictures.h"
 #include "forms/top.h"
+#include "forms/wayland_windows.h"
 #include "forms/win_dialog.h"
 #include "forms/x11_hints.h"
 
@@ -146,6 +147,9 @@ void Forms::BuildUpTo(FormId id) {
       // front of «Чемпионы»; the others belong to the main window.
       BelongTo(window, next == FormId::Form3 ? static_cast<QWidget&>(*form2_) : main);
       MarkSmallWindowForX11(window);
+      if (next == FormId::Form3) {
+        KeepInFrontOfItsOwner(window);
+      }
     }
     if (next == id) {
       break;

@@ -1,0 +1,29 @@
+// What the game does on Wayland to keep its windows within the player's reach, where a
+// compositor minimises or hides a window without telling the program, and no program may raise
+// its own windows.
+#pragma once
+
+class QWidget;
+
+namespace fifteen {
+
+// Whether the game is a Wayland client.
+bool OnWayland();
+
+// `window`, which Qt reports shown, may be minimised or hidden (sway's scratchpad) without the
+// game knowing: it is drawn once more, and if the compositor does not take that frame (a hidden
+// window's frames are not taken), the window is opened afresh, in front and unminimised. A window
+// on the screen is left as it is. Nothing happens off Wayland.
+void ShowAgainIfUnseen(QWidget& window);
+
+// `window`, shown, is opened afresh, which brings it in front on every compositor: no Wayland
+// client can raise a window that is already mapped.
+void OpenAfresh(QWidget& window);
+
+// From now on, on Wayland, `window` comes in front again each time the small window it belongs
+// to becomes the active one while it is open, once the click that did it is over: sway keeps its
+// floating windows in one stack that a click reorders, and would put the clearing question
+// behind «Чемпионы». Nothing happens off Wayland.
+void KeepInFrontOfItsOwner(QWidget& window);
+
+}  // namespace fifteen
