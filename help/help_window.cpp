@@ -61,22 +61,29 @@ QRect HelpPlace(const QRect& area, const QRect& game, const QRect& board, const 
                 const QSize& size) {
   const int frameWidth = frame.left() + frame.right();
   const int frameHeight = frame.top() + frame.bottom();
+  const int readable = kHelpMinimumWidth + frameWidth;
   const int roomRight = area.right() - game.right();
   const int roomLeft = game.left() - area.left();
-  const bool right = roomRight >= roomLeft;
-  int width = size.width() + frameWidth;
-  int left = 0;
-  if (right) {
-    // Flush against the game; else at the screen's edge; else as wide as the room beside the
-    // board.
-    const int clear = area.right() - board.right();
-    width = std::min(width, std::max(clear, kHelpMinimumWidth + frameWidth));
-    left = std::min(game.right() + 1, area.right() + 1 - width);
-  } else {
-    const int clear = board.left() - area.left();
-    width = std::min(width, std::max(clear, kHelpMinimumWidth + frameWidth));
-    left = std::max(game.left() - width, area.left());
+  // Beside the game, narrowed to the room there; where that is too narrow to read, the narrowest
+  // that reads, at the screen's edge, over as little of the game's window as can be.
+  const auto widthOn = [&](bool right) {
+    return std::min(size.width() + frameWidth, std::max(right ? roomRight : roomLeft, readable));
+  };
+  const auto leftOn = [&](bool right) {
+    return right ? std::min(game.right() + 1, area.right() + 1 - widthOn(true))
+                 : std::max(game.left() - widthOn(false), area.left());
+  };
+  const auto coversBoard = [&](bool right) {
+    const int left = leftOn(right);
+    return left <= board.right() && left + widthOn(right) > board.left();
+  };
+  // The side with more room; the other one if only there the board stays clear.
+  bool right = roomRight >= roomLeft;
+  if (coversBoard(right) && !coversBoard(!right)) {
+    right = !right;
   }
+  const int width = widthOn(right);
+  const int left = leftOn(right);
   const int height = std::min(size.height() + frameHeight, area.height());
   const int top = std::clamp(game.top(), area.top(), area.bottom() + 1 - height);
   return {left + frame.left(), top + frame.top(), width - frameWidth, height - frameHeight};

@@ -22,15 +22,15 @@ QString HelpPageHtml(HelpPage page);
 
 // Where the help window goes, as its client area in screen coordinates: beside the game's window
 // `game` (its frame) on the side with more room, at the top of it, so that the player reads the
-// rules and plays. Where the screen is too narrow for the whole window beside the game, it stands
-// at the screen's edge, over the game's window but clear of `board`; where even that is too
-// narrow, it gives up width to stay clear of the board, down to a readable width, and only then
-// covers the board. `frame`: the window manager's frame around a window; `area`: the screen's
-// available area; `size`: the client area it is given.
+// rules and plays; narrowed to the room beside the game, so that it never covers the game's
+// window where the screen has room for a readable width beside it. Where it has not, it stands
+// at the screen's edge at that readable width, over the game's side nearest that edge (clear of
+// `board` where the board leaves room for it). `frame`: the window manager's frame around a
+// window; `area`: the screen's available area; `size`: the client area it is given.
 QRect HelpPlace(const QRect& area, const QRect& game, const QRect& board, const QMargins& frame,
                 const QSize& size);
 
-// The help window's own size, and the narrowest it becomes to stay clear of the board.
+// The help window's own size, and the narrowest it becomes to stay beside the game.
 inline constexpr int kHelpWidth = 520;
 inline constexpr int kHelpHeight = 440;
 inline constexpr int kHelpMinimumWidth = 320;

@@ -242,17 +242,29 @@ TEST(HelpPlace, BesideTheGameWhereThereIsRoomElseClearOfTheBoard) {
        {1557, 145, 201, 201},
        {979, 122, 520, 440},
        true},
-      {"at the screen's edge over the game's margin",
+      {"narrowed to the room beside the game",
        {0, 0, 1280, 1024},
        {482, 357, 315, 310},
        {539, 402, 201, 201},
-       {759, 379, 520, 440},
+       {798, 379, 481, 440},
        true},
-      {"narrowed to the room beside the board",
+      {"narrowed further on a smaller screen",
        {0, 0, 1024, 768},
        {354, 229, 315, 310},
        {411, 274, 201, 201},
-       {613, 251, 410, 440},
+       {670, 251, 353, 440},
+       true},
+      {"at the screen's edge over the game's margin, clear of the board",
+       {0, 0, 915, 768},
+       {300, 229, 315, 310},
+       {357, 274, 201, 201},
+       {594, 251, 320, 440},
+       true},
+      {"a board off centre: on the side where it stays clear",
+       {0, 0, 900, 768},
+       {300, 229, 315, 310},
+       {310, 274, 201, 201},
+       {579, 251, 320, 440},
        true},
       {"too narrow a screen: readable over the board",
        {0, 0, 800, 600},
@@ -274,6 +286,11 @@ TEST(HelpPlace, BesideTheGameWhereThereIsRoomElseClearOfTheBoard) {
     const QRect helpFrame = help.marginsAdded(frame);
     EXPECT_TRUE(c.area.contains(helpFrame)) << "off the screen";
     EXPECT_EQ(!helpFrame.intersects(c.board), c.clear);
+    // Beside the game wherever a readable width fits there.
+    const int room = std::max(c.area.right() - c.game.right(), c.game.left() - c.area.left());
+    if (room >= kHelpMinimumWidth + frame.left() + frame.right()) {
+      EXPECT_FALSE(helpFrame.intersects(c.game)) << "over the game's window with room beside it";
+    }
   }
 }
 

@@ -346,6 +346,12 @@ TEST_F(WindowManager, TheHelpOpensBesideTheBoardAndTheMainWindowComesInFrontOfIt
       << helpFrame.height() << " over the board at " << board.x() << "," << board.y();
   EXPECT_TRUE(screen.contains(helpFrame)) << "off the screen";
   EXPECT_GE(help.width(), kHelpMinimumWidth);
+  // The screen has room for it beside the main window: it covers none of it, frame and all.
+  const QRect mainFrame = form1().frameGeometry();
+  EXPECT_FALSE(helpFrame.intersects(mainFrame))
+      << "help " << helpFrame.x() << "," << helpFrame.y() << " " << helpFrame.width() << "x"
+      << helpFrame.height() << " over the main window at " << mainFrame.x() << ","
+      << mainFrame.y() << " " << mainFrame.width() << "x" << mainFrame.height();
 
   // A click on the main window brings it in front of the help.
   ASSERT_TRUE(QTest::qWaitFor([&] { return Above(help, form1()); }, kPatienceMs));
