@@ -46,6 +46,15 @@ build: build-deps
 run: build
 	$(RELEASE_DIR)/app/fifteen
 
+# The desktop tests on every desktop the game is tried on, X window managers and Wayland
+# compositors, each installed from Debian when it is missing (tools/desktops.sh says how), and a
+# table of desktop × rule; docs/desktops.md gives the last one.
+.PHONY: desktops
+desktops: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON $(QUIET_BUILD)
+	cmake --build $(TEST_DIR) -j $(JOBS) $(QUIET_MAKE)
+	sh tools/desktops.sh $(TEST_DIR) $(DESKTOPS)
+
 # Pictures of the windows in docs/screenshots/, taken from the release build on a private X
 # server (tools/screenshots.sh says how).
 SCREENSHOT_TOOLS := xvfb xdotool imagemagick x11-utils

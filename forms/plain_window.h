@@ -91,8 +91,7 @@ inline void SetTextColor(QWidget& widget, const QColor& color) {
 // appears in front and becomes the active window; one already open is brought forward too, and a
 // minimised one is restored first (the player would otherwise wait for a window that never shows).
 // On Wayland, where no program raises its own windows and a compositor minimises or hides one
-// without telling, a small window already open is opened afresh, and the main window is if the
-// compositor is not showing it.
+// without telling, ReachOnWayland does it.
 inline void BringForward(QWidget* window) {
   if (window == nullptr) {
     return;
@@ -101,11 +100,7 @@ inline void BringForward(QWidget* window) {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   }
   if (window->isVisible() && OnWayland()) {
-    if (window->parentWidget() != nullptr) {
-      OpenAfresh(*window);
-    } else {
-      ShowAgainIfUnseen(*window);
-    }
+    ReachOnWayland(*window);
     return;
   }
   window->show();
@@ -114,17 +109,17 @@ inline void BringForward(QWidget* window) {
 }
 
 // Opening a window as the logic asks for it: a hidden or minimised one appears in front, active;
-// one already open on the screen is left where it is, behind whatever covers it. On Wayland, one
-// that Qt takes for open but the compositor does not show (minimised, in sway's scratchpad) is
-// opened afresh.
+// one already open on the screen is left where it is, behind whatever covers it. On Wayland,
+// where Qt takes a window the compositor minimised or hid for open, and the game cannot tell,
+// it is brought forward as by BringForward.
 inline void OpenIfHidden(QWidget* window) {
   if (window == nullptr) {
     return;
   }
   if (!window->isVisible() || window->isMinimized()) {
     BringForward(window);
-  } else {
-    ShowAgainIfUnseen(*window);
+  } else if (OnWayland()) {
+    ReachOnWayland(*window);
   }
 }
 

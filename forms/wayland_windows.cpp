@@ -91,6 +91,17 @@ void ShowAgainIfUnseen(QWidget& window) {
   }
 }
 
+void ReachOnWayland(QWidget& window) {
+  if (!OnWayland() || !window.isVisible()) {
+    return;
+  }
+  if (window.parentWidget() != nullptr) {
+    OpenAfresh(window);
+  } else {
+    ShowAgainIfUnseen(window);
+  }
+}
+
 void KeepInFrontOfItsOwner(QWidget& window) {
   if (OnWayland()) {
     new InFrontOfOwner(window);

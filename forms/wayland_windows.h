@@ -16,6 +16,13 @@ bool OnWayland();
 // on the screen is left as it is. Nothing happens off Wayland.
 void ShowAgainIfUnseen(QWidget& window);
 
+// `window`, which Qt reports shown, is made sure to be on the screen and in front: a small window
+// is opened afresh (KWin minimises a window without telling the program, and keeps taking its
+// frames, so the game cannot tell), the main window only if the compositor does not take its
+// frames (sway's scratchpad), since opening it afresh would let the compositor place it anew.
+// Nothing happens off Wayland.
+void ReachOnWayland(QWidget& window);
+
 // `window`, shown, is opened afresh, which brings it in front on every compositor: no Wayland
 // client can raise a window that is already mapped.
 void OpenAfresh(QWidget& window);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace fifteen {
@@ -110,12 +111,43 @@ void AskSkipTaskBar(xcb_connection_t* connection, xcb_window_t window, bool skip
   xcb_flush(connection);
 }
 
+// The name the running window manager gives itself (EWMH's _NET_SUPPORTING_WM_CHECK), or "".
+std::string WindowManagerName(xcb_connection_t* connection, xcb_window_t window) {
+  const xcb_window_t root = RootOf(connection, window);
+  const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_atom_t name = Atom(connection, "_NET_WM_NAME");
+  const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
+  if (root == XCB_WINDOW_NONE || check == XCB_ATOM_NONE || name == XCB_ATOM_NONE) {
+    return {};
+  }
+  const std::unique_ptr<xcb_get_property_reply_t, FreeReply> supporting(xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (supporting == nullptr || supporting->format != 32 || supporting->value_len != 1) {
+    return {};
+  }
+  const xcb_window_t wm =
+      *static_cast<const xcb_window_t*>(xcb_get_property_value(supporting.get()));
+  const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, wm, name, utf8, 0, 64), nullptr));
+  if (reply == nullptr || reply->format != 8) {
+    return {};
+  }
+  return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+          static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
+}
+
+// Whether the window manager offers a minimise whatever the hints say, and minimises a dialog
+// together with the window it is transient for: openbox does both, on purpose.
+bool MinimisesWithTheOwner(xcb_connection_t* connection, xcb_window_t window) {
+  return WindowManagerName(connection, window) == "Openbox";
+}
+
 // Transient for the whole group of the game's windows (WM_TRANSIENT_FOR naming the root window,
-// as ICCCM and EWMH allow) rather than for the main window alone: the window manager still keeps
-// it in front of the main window, but openbox, which ignores the move-only hint and iconifies a
-// dialog together with the window it is transient for, then minimises it alone, and the main
-// window, with the menus that bring it back, stays on the screen. Qt writes the property as it
-// maps the window, so this comes once the window is mapped.
+// as ICCCM and EWMH allow) rather than for the main window alone: openbox still keeps it in
+// front of the main window, but then minimises it alone, and the main window, with the menus
+// that bring it back, stays on the screen. Only there: the window managers that honour the
+// move-only hint offer no minimise, and stack a dialog best when it names its owner. Qt writes the
+// property as it maps the window, so this comes once the window is mapped.
 void MakeTransientForGroup(xcb_connection_t* connection, xcb_window_t window) {
   const xcb_window_t root = RootOf(connection, window);
   if (root == XCB_WINDOW_NONE) {
@@ -146,7 +178,8 @@ class SmallWindowHints : public QObject {
       const auto id = static_cast<xcb_window_t>(window_.winId());
       AllowMoveOnly(connection_, id);
       WriteSkipTaskBar(connection_, id, OwnerShown());
-      if (OwnedByTheMainWindow() && window_.windowHandle() != nullptr) {
+      if (OwnedByTheMainWindow() && window_.windowHandle() != nullptr &&
+          MinimisesWithTheOwner(connection_, id)) {
         transientPending_ = true;
         if (!watchingHandle_) {
           watchingHandle_ = true;

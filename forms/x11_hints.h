@@ -11,8 +11,9 @@ namespace fifteen {
 // board locked with nothing to click), no maximise, no close (it has no close box); that it has
 // no task-bar entry of its own while the window it belongs to is shown (that window's entry
 // stands for the whole game), and has one while that window is hidden; and, when it belongs to
-// the main window, that it is transient for the game's group of windows, so that a window
-// manager that minimises it all the same does not take the main window with it. Call it once the
+// the main window under openbox (which offers a minimise all the same, and minimises a dialog
+// with the window it is transient for), that it is transient for the game's group of windows,
+// so that minimising it does not take the main window with it. Call it once the
 // window belongs to its owner. Elsewhere (Wayland, offscreen) nothing is done.
 void MarkSmallWindowForX11(QWidget& window);
 

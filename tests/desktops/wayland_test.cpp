@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QTest>
 #include <QWindow>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,60 @@ TEST_F(Wayland, TheSmallWindowsRefuseTheCompositorsCloseSoTheGameNeverVanishes) 
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6(), kPatienceMs));
   compositorCloses(form6());
   EXPECT_FALSE(form1().isVisible());
+}
+
+// Where the desktop's runner names a way to minimise a window as its binding does (kwin_wayland,
+// through KWin's scripting), a minimised small window comes back when the game opens it again,
+// though Qt still takes it for shown.
+TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
+  const char* minimise = std::getenv("FIFTEEN_MINIMISE");
+  const char* minimised = std::getenv("FIFTEEN_MINIMISED");
+  if (minimise == nullptr || minimised == nullptr) {
+    GTEST_SKIP() << "this compositor offers a test no minimise";
+  }
+  const auto run = [](const char* command, const QWidget& window) {
+    return std::system(
+               (std::string(command) + " '" + window.windowTitle().toStdString() + "'").c_str()) ==
+           0;
+  };
+  CreateWindows();
+  ShowOnScreen(form1());
+  struct Case {
+    const char* name;
+    std::function<QWidget&()> open;
+  };
+  const Case cases[] = {
+      {"«Время игры»",
+       [this]() -> QWidget& {
+         form1().N8->trigger();
+         return form4();
+       }},
+      {"«Чемпионы»",
+       [this]() -> QWidget& {
+         form1().N10->trigger();
+         return form2();
+       }},
+      {"«Очистить список»",
+       [this]() -> QWidget& {
+         form2().Button2Click();
+         return form3();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget& window = c.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(run(minimise, window));
+    if (!QTest::qWaitFor([&] { return run(minimised, window); }, 3000)) {
+      // KWin 5.27 leaves a dialog of a window on the screen as it is, asked by its scripting.
+      GTEST_SKIP() << c.name << " is not minimised when the compositor is asked to";
+    }
+    EXPECT_TRUE(window.isVisible()) << "Qt knows of the minimise";
+    c.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run(minimised, window); }, kPatienceMs))
+        << "left minimised";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+  }
 }
 
 }  // namespace

@@ -92,6 +92,20 @@ std::string RootId() {
   return info.substr(at, info.find(' ', at) - at);
 }
 
+// The running window manager's name, as it gives it on its check window.
+std::string WindowManagerName() {
+  const std::string check = Shell("xprop -root _NET_SUPPORTING_WM_CHECK");
+  const std::size_t at = check.find("0x");
+  if (at == std::string::npos) {
+    return {};
+  }
+  const std::string wm = check.substr(at, check.find_first_of(" \n", at) - at);
+  const std::string name = Shell("xprop -id " + wm + " _NET_WM_NAME");
+  const std::size_t quote = name.find('"');
+  return quote == std::string::npos ? std::string()
+                                    : name.substr(quote + 1, name.rfind('"') - quote - 1);
+}
+
 bool Managed(const QWidget& window) {
   return Shell("xprop -root _NET_CLIENT_LIST").find(Id(window)) != std::string::npos;
 }
@@ -176,10 +190,13 @@ TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
   for (QWidget* window : SmallWindows()) {
     SCOPED_TRACE(window->objectName().toStdString());
     // The clearing question is asked by «Чемпионы», open behind it, and belongs to it; the others
-    // are transient for the game's group (the root window), which keeps them in front of the main
-    // window as well.
+    // are, under openbox, transient for the game's group (the root window), which keeps them in
+    // front of the main window as well, and for the main window elsewhere.
     QWidget* const asker = window == &form3() ? &form2() : nullptr;
-    const std::string owner = "window id # " + (asker != nullptr ? Id(*asker) : RootId());
+    const bool openbox = WindowManagerName() == "Openbox";
+    const std::string owner = "window id # " + (asker != nullptr ? Id(*asker)
+                                                : openbox        ? RootId()
+                                                                 : Id(form1()));
     if (asker != nullptr) {
       asker->move(0, 0);
       ShowManaged(*asker);
@@ -350,8 +367,8 @@ TEST_F(WindowManager, TheHelpOpensBesideTheBoardAndTheMainWindowComesInFrontOfIt
   const QRect mainFrame = form1().frameGeometry();
   EXPECT_FALSE(helpFrame.intersects(mainFrame))
       << "help " << helpFrame.x() << "," << helpFrame.y() << " " << helpFrame.width() << "x"
-      << helpFrame.height() << " over the main window at " << mainFrame.x() << ","
-      << mainFrame.y() << " " << mainFrame.width() << "x" << mainFrame.height();
+      << helpFrame.height() << " over the main window at " << mainFrame.x() << "," << mainFrame.y()
+      << " " << mainFrame.width() << "x" << mainFrame.height();
 
   // A click on the main window brings it in front of the help.
   ASSERT_TRUE(QTest::qWaitFor([&] { return Above(help, form1()); }, kPatienceMs));
