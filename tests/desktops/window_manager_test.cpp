@@ -153,6 +153,17 @@ bool InState(const QWidget& window, const char* state) {
          std::string::npos;
 }
 
+// Whether a minimise asked of the window manager took `window` off the screen. openbox offers a
+// minimise whatever the hints say: there it must; a window manager that honours them refuses it,
+// which is what the hints ask for.
+bool Minimised(const QWidget& window) {
+  if (WindowManagerName() == "Openbox") {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InState(window, "Iconic"); }, kPatienceMs))
+        << Property(window, "WM_STATE");
+  }
+  return QTest::qWaitFor([&] { return InState(window, "Iconic"); }, 3000);
+}
+
 class WindowManager : public testing::SixWindows {
  protected:
   void SetUp() override {
@@ -264,8 +275,9 @@ TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIs
 
   // Minimised (openbox offers it), it is given back as a task bar gives a window back.
   Shell("xdotool windowminimize " + Id(form6()));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return InState(form6(), "Iconic"); }, kPatienceMs))
-      << Property(form6(), "WM_STATE");
+  if (!Minimised(form6())) {
+    GTEST_SKIP() << "the window manager keeps the name entry on the screen, as its hints ask";
+  }
   EXPECT_EQ(Property(form6(), "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
       << "minimised with no task-bar entry: nothing of the game left to click";
   Shell("xdotool windowactivate " + Id(form6()));
@@ -316,8 +328,9 @@ TEST_F(WindowManager, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
 
     // openbox offers a minimise all the same, as Wayland compositors do.
     Shell("xdotool windowminimize " + Id(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return InState(window, "Iconic"); }, kPatienceMs))
-        << Property(window, "WM_STATE");
+    if (!Minimised(window)) {
+      GTEST_SKIP() << c.name << " stays on the screen, as its hints ask";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, kPatienceMs));
     // openbox minimises a dialog with the window it is transient for: the main window, with the
     // menus that bring the small window back, stays on the screen all the same.
@@ -353,8 +366,12 @@ TEST_F(WindowManager, TheHelpOpensBesideTheBoardAndTheMainWindowComesInFrontOfIt
       << "a window of its own, not a dialog of the main window";
 
   // Where the window manager put it, frame and all, against the board on the screen.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return help.frameGeometry() != help.geometry(); }, kPatienceMs))
-      << "never framed";
+  // openbox frames it; a window manager may draw no frame (kwin_x11 without its decorations).
+  const bool framed = QTest::qWaitFor([&] { return help.frameGeometry() != help.geometry(); },
+                                      WindowManagerName() == "Openbox" ? kPatienceMs : 3000);
+  if (WindowManagerName() == "Openbox") {
+    ASSERT_TRUE(framed) << "never framed";
+  }
   const QRect helpFrame = help.frameGeometry();
   const QRect board(form1().Bevel1->mapToGlobal(QPoint(0, 0)), form1().Bevel1->size());
   const QRect screen = help.screen()->geometry();
