@@ -14,15 +14,16 @@ desktops="${*:-xfwm4 marco metacity kwin_x11 mutter openbox icewm tint2 weston s
 logs="$build/desktops"
 mkdir -p "$logs"
 
+# Each desktop's Debian packages, with the session bus most of them talk to (dbus-run-session).
 packages() {
   case "$1" in
-    kwin_x11) echo kwin-x11 ;;
+    kwin_x11) echo kwin-x11 dbus-daemon ;;
     kwin_wayland) echo kwin-wayland dbus-daemon ;;
-    marco) echo marco mate-settings-daemon-common ;;
+    marco) echo marco mate-settings-daemon-common dbus-daemon ;;
     tint2) echo tint2 openbox ;;
     sway) echo sway wtype ;;
     weston) echo weston ;;
-    *) echo "$1" ;;
+    *) echo "$1 dbus-daemon" ;;
   esac
 }
 
