@@ -17,8 +17,10 @@ class ChampionsStorage {
 
   // The file's name as the player's messages give it.
   virtual const std::filesystem::path& File() const = 0;
-  // The file as a message of the table names it: its full path, unless the store has no paths.
-  virtual std::string ShownName() const { return store_text::FullPath(File()); }
+  // The file as a message of the table names it: its full path (store_text::FullPath), unless
+  // the store has no paths. Each store says it, so a store without paths (the page's) links no
+  // path handling.
+  virtual std::string ShownName() const = 0;
 
   // Reads the table by the file's rules. Throws ChampionsError; `entries` then holds the whole
   // pairs read before the failure.

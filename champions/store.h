@@ -21,6 +21,7 @@ class ChampionsStore final : public ChampionsStorage {
   explicit ChampionsStore(std::filesystem::path file = "toppop.res");
 
   const std::filesystem::path& File() const override { return file_; }
+  std::string ShownName() const override { return store_text::FullPath(File()); }
 
   // Reads the table under a shared lock, up to the size the file had when it was opened (or the
   // tenth pair). A missing file is created empty; nothing else is ever written. Only a regular

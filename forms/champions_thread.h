@@ -39,6 +39,7 @@ class ChampionsThread final : public ChampionsStorage {
   ChampionsThread& operator=(const ChampionsThread&) = delete;
 
   const std::filesystem::path& File() const override;
+  std::string ShownName() const override { return store_text::FullPath(File()); }
 
   // Called on the windows' thread, each waits for the store's thread in an event loop of its
   // own: the windows go on painting and the timers ticking, but no click or key is taken until
