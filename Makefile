@@ -115,10 +115,16 @@ WEB_HOME := $(shell sed -n 's/^set.FIFTEEN_HOMEPAGE_URL "\([^"]*\)".*/\1/p' cmak
 # only on Debian's module path when that node is not Debian's own.
 EMXX := NODE_PATH=/usr/share/nodejs em++
 # Small: the size-optimised build, C++ exceptions for the champions' errors, no file system.
-EM_FLAGS := -std=c++20 -Os -fexceptions -I. -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
+# The champions' errors are exceptions of the logic's, kept; WebAssembly's own exception handling
+# carries them without a JavaScript trampoline around every call that may throw (fifteen.js
+# 6.2 to 4.7 KB gzip; every engine the page supports has it). The small allocator: the game
+# holds a few strings and a table of ten (fifteen.wasm 24.6 to 21.8 KB gzip).
+EM_EXCEPTIONS := -fwasm-exceptions
+EM_MALLOC := -sMALLOC=emmalloc
+EM_FLAGS := -std=c++20 -Os $(EM_EXCEPTIONS) -I. -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
 EM_LINK := -sMODULARIZE=1 -sEXPORT_NAME=FifteenModule -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
            -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
-           -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=page,locateFile
+           -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=page,locateFile $(EM_EXCEPTIONS) $(EM_MALLOC)
 .PHONY: web web-deps web-run
 web-deps:
 	@sh tools/deps.sh $(WEB_PACKAGES)
