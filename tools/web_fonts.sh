@@ -4,10 +4,13 @@
 # with its licence beside it, for web/fonts.css.
 #   tools/web_fonts.sh OUT_DIR
 #
-# The glyphs: every printable character of windows-1251, the code page of toppop.res, because a
-# champion's name is whatever that code page holds (Russian, Ukrainian, Belarusian, Serbian and
-# Macedonian letters, Latin, the typographic marks), plus every other character the game's own
-# texts use (read from the logic's and the page's sources, so a new text cannot go missing).
+# The glyphs: the faces that draw a champion's name (the champions' grid and the name typed,
+# in "Fifteen Round"; the message box, in DejaVu Sans) hold every printable character of
+# windows-1251, the code page of toppop.res, because a name is whatever that code page holds
+# (Russian, Ukrainian, Belarusian, Serbian and Macedonian letters, Latin, the typographic marks).
+# Every face holds ASCII and every other character the game's own texts use (read from the
+# logic's and the page's sources, so a new text cannot go missing); the faces that never draw a
+# name (the buttons', the captions', the message line's) hold only those, a quarter lighter.
 # The hints are left out: they would double the bytes, and browsers on Linux, macOS, Android and
 # iOS draw without them.
 #
@@ -36,33 +39,35 @@ rm -f "$out"/*.woff2 "$out"/*.LICENSE.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$py" - "$here" > "$work/glyphs.txt" << 'EOF'
+# glyphs-game.txt: the game's own texts; glyphs-names.txt: those and all of windows-1251.
+"$py" - "$here" "$work" << 'EOF'
 import pathlib, sys
-root = pathlib.Path(sys.argv[1])
+root, work = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 chars = set(bytes(range(0x20, 0x7F)).decode("ascii"))
-# 0x98 is the one byte windows-1251 leaves unassigned.
-chars |= set(bytes(b for b in range(0x80, 0x100) if b != 0x98).decode("cp1251"))
-for folder in ("puzzle", "clock", "champions", "web"):
+for folder in ("puzzle", "clock", "champions", "flows", "web"):
     for path in (root / folder).rglob("*"):
         # The page's own sources, not its tests.
         skip = {"tests", "node_modules"} & set(path.relative_to(root).parts)
         if path.suffix in (".cpp", ".h", ".html", ".js", ".css", ".json") and not skip:
             chars |= {c for c in path.read_text(encoding="utf-8") if ord(c) > 0x7F}
-chars = {c for c in chars if c.isprintable() or c == "\u00a0"}
-sys.stdout.write("".join(sorted(chars)))
+# 0x98 is the one byte windows-1251 leaves unassigned.
+names = chars | set(bytes(b for b in range(0x80, 0x100) if b != 0x98).decode("cp1251"))
+for name, group in (("game", chars), ("names", names)):
+    group = {c for c in group if c.isprintable() or c == "\u00a0"}
+    (work / f"glyphs-{name}.txt").write_text("".join(sorted(group)), encoding="utf-8")
 EOF
 
-# file  source font  Debian package  family served  reserved name in its licence (or -)
+# file  source font  Debian package  family served  reserved name in its licence (or -)  glyphs
 fonts="
-fifteen-sans.woff2 liberation2/LiberationSans-Regular.ttf fonts-liberation2 Fifteen_Sans Liberation
-fifteen-sans-bold.woff2 liberation2/LiberationSans-Bold.ttf fonts-liberation2 Fifteen_Sans Liberation
-fifteen-serif-bold.woff2 liberation2/LiberationSerif-Bold.ttf fonts-liberation2 Fifteen_Serif Liberation
-fifteen-round.woff2 comfortaa/Comfortaa-Regular.ttf fonts-comfortaa Fifteen_Round Comfortaa
-fifteen-round-bold.woff2 comfortaa/Comfortaa-Bold.ttf fonts-comfortaa Fifteen_Round Comfortaa
-dejavu-sans.woff2 dejavu/DejaVuSans.ttf fonts-dejavu-core DejaVu_Sans -
+fifteen-sans.woff2 liberation2/LiberationSans-Regular.ttf fonts-liberation2 Fifteen_Sans Liberation game
+fifteen-sans-bold.woff2 liberation2/LiberationSans-Bold.ttf fonts-liberation2 Fifteen_Sans Liberation game
+fifteen-serif-bold.woff2 liberation2/LiberationSerif-Bold.ttf fonts-liberation2 Fifteen_Serif Liberation game
+fifteen-round.woff2 comfortaa/Comfortaa-Regular.ttf fonts-comfortaa Fifteen_Round Comfortaa names
+fifteen-round-bold.woff2 comfortaa/Comfortaa-Bold.ttf fonts-comfortaa Fifteen_Round Comfortaa names
+dejavu-sans.woff2 dejavu/DejaVuSans.ttf fonts-dejavu-core DejaVu_Sans - names
 "
 
-echo "$fonts" | while read -r file source package family reserved; do
+echo "$fonts" | while read -r file source package family reserved glyphs; do
   [ -n "$file" ] || continue
   ttf=/usr/share/fonts/truetype/$source
   [ -f "$ttf" ] || {
@@ -70,7 +75,7 @@ echo "$fonts" | while read -r file source package family reserved; do
     exit 1
   }
   # The copyright and licence notices (name records 0, 13, 14) stay in the cut.
-  pyftsubset "$ttf" --text-file="$work/glyphs.txt" --flavor=woff2 --no-hinting --drop-tables+=FFTM \
+  pyftsubset "$ttf" --text-file="$work/glyphs-$glyphs.txt" --flavor=woff2 --no-hinting --drop-tables+=FFTM \
     --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
   "$py" - "$work/$file" "$out/$file" "$(echo "$family" | tr _ ' ')" "$reserved" << 'EOF'
 import sys
@@ -118,4 +123,5 @@ for cuts in "$work"/*.cuts; do
   } > "$out/$package.LICENSE.txt"
 done
 
-echo "web fonts: $(ls "$out"/*.woff2 | wc -l) faces of $("$py" -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$work/glyphs.txt") characters in $out"
+count() { "$py" -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$1"; }
+echo "web fonts: $(ls "$out"/*.woff2 | wc -l) faces of $(count "$work/glyphs-game.txt") or $(count "$work/glyphs-names.txt") characters in $out"
