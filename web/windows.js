@@ -250,13 +250,38 @@ function condenseToFit(label) {
     text.style.marginLeft = `${(room - width) / 2}px`;
   }
 }
+// The faces a small window draws that the main window does not: the page starts with the main
+// window's alone (index.html preloads them), and a small window's are asked for when it first
+// opens (the offline worker has them by then, after the first visit).
+const faces = {
+  Form2: ['13px "Fifteen Round"'],
+  Form3: ['bold 16px "Fifteen Round"'],
+  Form4: ['11px "Fifteen Sans"'],
+  Form5: ['bold 13px "Fifteen Round"', '11px "Fifteen Sans"'],
+  Form6: ['bold 16px "Fifteen Round"'],
+};
 const fitted = new Set();
+function measure(w) {
+  w.querySelectorAll(".fit").forEach(condenseToFit);
+}
 function fitWindow(w) {
   if (fitted.has(w)) {
     return;
   }
   fitted.add(w);
-  w.querySelectorAll(".fit").forEach(condenseToFit);
+  const wanted = (faces[w.id] || []).filter((face) => !document.fonts || !document.fonts.check(face));
+  if (wanted.length === 0 || !document.fonts) {
+    measure(w);
+    return;
+  }
+  // A window whose faces are still on their way opens unseen (yet active, its focus set) and
+  // shows a frame or so later in its faces, measured in them, so it never shows a caption in a
+  // stand-in face or narrowed for one.
+  w.style.opacity = "0";
+  Promise.all(wanted.map((face) => document.fonts.load(face))).catch(() => {}).then(guard(() => {
+    w.style.opacity = "";
+    measure(w);
+  }));
 }
 // A face that arrives after its window first opened has it measured again.
 function refit() {
@@ -269,9 +294,4 @@ function refit() {
 }
 if (document.fonts) {
   document.fonts.addEventListener("loadingdone", guard(refit));
-  // The small windows' faces are asked for at once, so they are there when a window opens.
-  for (const face of ['bold 16px "Fifteen Round"', '13px "Fifteen Round"',
-    'bold 13px "Fifteen Round"']) {
-    document.fonts.load(face).then(guard(refit), () => {});
-  }
 }
