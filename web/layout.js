@@ -34,11 +34,16 @@ let height = 0;
 
 // The largest each window can be: the main window's client grows to its data-largest-height
 // (337 px) when game.js shows the time control.
+// A hidden window is measured in a stand-in face: its size is its design's, whatever the face,
+// and a face named would be fetched for a window not yet open (windows.js fetches a small
+// window's faces when it first opens).
+const standIns = ["--sans", "--serif", "--round", "--ui"];
 function largestSize(w) {
   const wasHidden = w.hidden;
   const saved = w.style.visibility;
   if (wasHidden) {
     w.style.visibility = "hidden";
+    standIns.forEach((face) => w.style.setProperty(face, "sans-serif"));
     w.hidden = false;
   }
   const client = w.querySelector(".client");
@@ -48,6 +53,7 @@ function largestSize(w) {
   if (wasHidden) {
     w.hidden = true;
     w.style.visibility = saved;
+    standIns.forEach((face) => w.style.removeProperty(face));
   }
   return size;
 }
