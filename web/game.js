@@ -404,7 +404,6 @@ ChampionsFile.watch(guard(() => {
 
 // --- Start ---
 
-bringForward(forms[0]);
 // A change whose storing the browser refuses only when it commits is undone in the game's
 // memory and run again on a refusing store (see storage.js).
 // What the change shows waits for the commit too: an undone change shows nothing, and the run
@@ -441,12 +440,15 @@ ChampionsFile.keep = (run) => {
     },
   };
 };
-// The stored file is read while the game loads: the logic reads it at once.
+// The stored file is read while the game loads: the logic reads it at once. The game is asked
+// for first (index.html has its file on the way already), so it compiles while the main window
+// is placed.
 const stored = ChampionsFile.load();
 ready = FifteenModule({page, locateFile: (path) => path}).then((module) => stored.then(() => {
   M = module;
   M._FormCreate();
 }));
+bringForward(forms[0]);
 ready.catch(() => {
   // The compiled game could not be fetched: a page opened from a file on disk may not read
   // the files beside it.
@@ -480,7 +482,11 @@ if (workers) {
       location.reload();
     }
   });
-  workers.register("sw.js").catch(() => {});
+  // The worker comes once the game is ready and the page has loaded, so that what it keeps for
+  // offline play never competes with what the game needs to start.
+  const loaded = document.readyState === "complete" ? Promise.resolve()
+    : new Promise((resolve) => window.addEventListener("load", resolve, {once: true}));
+  Promise.all([ready, loaded]).then(() => workers.register("sw.js")).catch(() => {});
 }
 
 // The champions window reads the file as it opens, and shows the table each time it becomes
