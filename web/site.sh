@@ -10,15 +10,18 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 worker() {
-  # The offline worker: every file the page uses but itself (the install icons are the browser's
-  # business), by its address relative to the site with its SHA-256 (the site's address "./" is
-  # the page), and the digest of them all as its version.
-  files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' ! -path './icons/*' |
-    sed 's|^\./||' | LC_ALL=C sort)
+  # The offline worker: every file the game plays with but itself, by its address relative to
+  # the site with its SHA-256, the page by the site's address "./" alone (index.html is the same
+  # file); the icons and the fonts' licences it keeps when first asked for. Its version is the
+  # digest of every file of the site.
+  files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' | sed 's|^\./||' | LC_ALL=C sort)
   sum() { sha256sum "$out/$1" | cut -c1-64; }
   list="[\"./\", \"$(sum index.html)\"]"
   for f in $files; do
-    list="$list, [\"$f\", \"$(sum "$f")\"]"
+    case $f in
+      index.html | icons/* | fonts/*.LICENSE.txt) ;;
+      *) list="$list, [\"$f\", \"$(sum "$f")\"]" ;;
+    esac
   done
   digest=$(cd "$out" && cat $files | sha256sum | cut -c1-16)
   sed -e "s|@VERSION@|$digest|" -e "s|@FILES@|$list|" "$here/web/sw.js" > "$out/sw.js"
@@ -41,11 +44,14 @@ done
 for f in "$here"/web/*.js; do
   [ "$(basename "$f")" = sw.js ] || cp "$f" "$out/"
 done
-cp "$here/data/icons/fifteen.svg" "$here/data/icons/fifteen-256.png" "$out/"
+cp "$here/data/icons/fifteen.svg" "$out/"
 # The installed app's icons, renders of data/icons/fifteen.svg (made with chromium --headless
-# --screenshot at 192 and 512 pixels); the browser fetches them when the game is installed.
+# --screenshot at 192 and 512 pixels), and the home screen's of a phone that takes no SVG (the
+# 256-pixel one of data/icons at 180 pixels in 128 colours: convert -resize 180x180 -strip
+# -dither None -colors 128 PNG8:, 4.8 KB for 15.8); the browser fetches them when asked to.
 mkdir -p "$out/icons"
-cp "$here/web/icons/fifteen-192.png" "$here/web/icons/fifteen-512.png" "$out/icons/"
+cp "$here/web/icons/fifteen-180.png" "$here/web/icons/fifteen-192.png" \
+  "$here/web/icons/fifteen-512.png" "$out/icons/"
 
 # The help pages: the desktop's own, less the row about the toolkit the page does not use.
 cp "$here/help/pages/rules.html" "$out/help/rules.html"

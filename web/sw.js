@@ -1,11 +1,14 @@
-// The offline copy: every file of the site is kept in a cache when the worker is installed, and
-// served from there first, so that after the first visit the game plays with no network.
+// The offline copy: every file the game plays with is kept in a cache when the worker is
+// installed, and served from there first, so that after the first visit the game plays with no
+// network; what else the site has (the icons, the fonts' licences) is kept when first asked for.
 //
 // This script is the version's list of files with the digest of each (web/site.sh fills it in),
 // and the browser compares it with the installed one at every load, past its HTTP cache. A new
-// version's files are fetched past the HTTP cache too, whatever the host says of caching, and
-// each is checked against its digest: a file missing or not the one listed (a deployment half
-// done) fails the install, its cache is dropped, and the installed copy goes on playing. A page
+// version's files are checked against their digests: each is taken first from the browser's
+// HTTP cache as it stands, with no request (what the page has just loaded is there), and fetched
+// past that cache when it is not there or not the one listed; a file missing or still not the
+// one listed (a deployment half done) fails the install, its cache is dropped, and the installed
+// copy goes on playing. A page
 // is served all its files from the version it was loaded from: an older version's cache stays
 // while a page loaded from it is open.
 "use strict";
@@ -13,6 +16,7 @@
 const VERSION = "@VERSION@";
 const FILES = [@FILES@];  // [address relative to the site, its SHA-256 in hex]
 const CACHE = `fifteen-${VERSION}`;
+const PAGE = new URL("./", self.location).href;
 // Which version each open page was loaded from, kept where a restarted worker finds it.
 const PAGES = "fifteen-pages";
 
@@ -21,15 +25,20 @@ function hex(buffer) {
 }
 
 async function fetchChecked([file, digest]) {
-  const response = await fetch(new Request(file, {cache: "reload"}));
-  if (!response.ok) {
-    throw new Error(`${file}: ${response.status}`);
+  for (const cache of ["force-cache", "reload"]) {
+    const response = await fetch(new Request(file, {cache}));
+    if (!response.ok) {
+      if (cache === "reload") {
+        throw new Error(`${file}: ${response.status}`);
+      }
+      continue;
+    }
+    const body = await response.clone().arrayBuffer();
+    if (hex(await crypto.subtle.digest("SHA-256", body)) === digest) {
+      return [file, response];
+    }
   }
-  const body = await response.clone().arrayBuffer();
-  if (hex(await crypto.subtle.digest("SHA-256", body)) !== digest) {
-    throw new Error(`${file}: not the file of version ${VERSION}`);
-  }
-  return [file, response];
+  throw new Error(`${file}: not the file of version ${VERSION}`);
 }
 
 self.addEventListener("install", (event) => {
@@ -102,10 +111,12 @@ self.addEventListener("fetch", (event) => {
     return;
   }
   const page = request.mode === "navigate";
+  // The page is kept once, as "./"; "index.html" is the same file.
+  const key = new URL(request.url).pathname.endsWith("/index.html") ? PAGE : request;
   event.respondWith((async () => {
     const version = page ? CACHE : await versionOf(event.clientId);
-    const hit = await (await caches.open(version)).match(request, {ignoreSearch: true}) ||
-                (version !== CACHE && await (await caches.open(CACHE)).match(request, {ignoreSearch: true}));
+    const hit = await (await caches.open(version)).match(key, {ignoreSearch: true}) ||
+                (version !== CACHE && await (await caches.open(CACHE)).match(key, {ignoreSearch: true}));
     if (page && event.resultingClientId) {
       const pages = await caches.open(PAGES);
       await pages.put(noteKey(event.resultingClientId), new Response(CACHE));
@@ -114,6 +125,15 @@ self.addEventListener("fetch", (event) => {
       swept.add(event.clientId);
       event.waitUntil(dropUnused());
     }
-    return hit || fetch(request);
+    if (hit) {
+      return hit;
+    }
+    // A file the install left for its first use (an icon, a licence) is kept from then on.
+    const response = await fetch(request);
+    if (response.ok && !page) {
+      const copy = response.clone();
+      event.waitUntil(caches.open(version).then((cache) => cache.put(key, copy)));
+    }
+    return response;
   })());
 });
