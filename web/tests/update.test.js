@@ -86,16 +86,17 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     const updated = await oneCache(page, 'the old version dropped');
     assert.notDeepEqual(updated, installed);
 
-    // A deployment half done: the new worker lists a file that is not there.
+    // A deployment half done: the new worker lists a file that is not there (one the new
+    // version changed: an unchanged one the browser still holds is taken from its HTTP cache).
     await publish(dir, 'v3');
-    await fsp.rm(path.join(dir, 'fifteen.wasm'));
-    const asked = site.requests.get('/fifteen.wasm') ?? 0;
+    await fsp.rm(path.join(dir, 'clock.js'));
+    const asked = site.requests.get('/clock.js') ?? 0;
     await page.reload();
     const deadline = Date.now() + WAIT;
-    while ((site.requests.get('/fifteen.wasm') ?? 0) === asked && Date.now() < deadline) {
+    while ((site.requests.get('/clock.js') ?? 0) === asked && Date.now() < deadline) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    assert.ok((site.requests.get('/fifteen.wasm') ?? 0) > asked, 'the new version was tried');
+    assert.ok((site.requests.get('/clock.js') ?? 0) > asked, 'the new version was tried');
     await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
     await page.reload();
     await waitVersion(page, 'v2');
