@@ -37,9 +37,13 @@ version=${2:?}
 home=${3-}
 
 mkdir -p "$out/help"
-for f in index.html style.css fonts.css manifest.webmanifest; do
+for f in style.css fonts.css manifest.webmanifest; do
   cp "$here/web/$f" "$out/$f"
 done
+# The page less its opening comment (the elements' ids, for the tests and their readers): a
+# player's browser has no use for it, and it is a quarter of the page's bytes.
+sed '/^<!--$/,/^-->$/d' "$here/web/index.html" > "$out/index.html"
+
 # Every script of the page, each module of game.js with it; the offline worker is made below.
 for f in "$here"/web/*.js; do
   [ "$(basename "$f")" = sw.js ] || cp "$f" "$out/"
