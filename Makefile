@@ -104,7 +104,7 @@ test: deps format-check
 # `make web-run` serves that folder on 127.0.0.1 and prints the address. Every address in the
 # site is relative, so the folder can be published as it is on any static file server.
 WEB_DIR := build/web
-WEB_PACKAGES := emscripten node-acorn python3
+WEB_PACKAGES := emscripten node-acorn python3 esbuild
 WEB_LOGIC := puzzle/game.cpp clock/game_clock.cpp clock/time_of_day.cpp clock/time_text.cpp \
              champions/champions.cpp champions/format.cpp champions/cp1251.cpp \
              champions/store/messages.cpp flows/flows.cpp

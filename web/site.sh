@@ -36,18 +36,43 @@ out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
 version=${2:?}
 home=${3-}
 
+command -v esbuild > /dev/null || {
+  echo "web site: esbuild is missing (make web installs it)" >&2
+  exit 1
+}
+# The scripts and style sheets are served minified, their comments and blanks left out (the
+# page's scripts and styles 24.5 to 14.0 KB gzip): each file by itself, so the page loads the
+# same files and modules as its sources. A module keeps its exports' names.
+minify() {
+  case $1 in
+    *.css) esbuild "$1" --minify --charset=utf8 --log-level=warning --outfile="$2" ;;
+    *)
+      if grep -q '^\(import\|export\) ' "$1"; then
+        esbuild "$1" --minify --charset=utf8 --format=esm --log-level=warning --outfile="$2"
+      else
+        esbuild "$1" --minify --charset=utf8 --log-level=warning --outfile="$2"
+      fi
+      ;;
+  esac
+}
+
 mkdir -p "$out/help"
-for f in style.css fonts.css manifest.webmanifest; do
-  cp "$here/web/$f" "$out/$f"
+for f in style.css fonts.css; do
+  minify "$here/web/$f" "$out/$f"
 done
+cp "$here/web/manifest.webmanifest" "$out/"
+
 # The page less its opening comment (the elements' ids, for the tests and their readers): a
 # player's browser has no use for it, and it is a quarter of the page's bytes.
 sed '/^<!--$/,/^-->$/d' "$here/web/index.html" > "$out/index.html"
 
-# Every script of the page, each module of game.js with it; the offline worker is made below.
+# Every script of the page, each module of game.js with it, and the compiled game's loader; the
+# offline worker is made below.
 for f in "$here"/web/*.js; do
-  [ "$(basename "$f")" = sw.js ] || cp "$f" "$out/"
+  [ "$(basename "$f")" = sw.js ] || minify "$f" "$out/$(basename "$f")"
 done
+minify "$out/fifteen.js" "$out/fifteen.min.js"
+mv "$out/fifteen.min.js" "$out/fifteen.js"
 cp "$here/data/icons/fifteen.svg" "$out/"
 # The installed app's icons, renders of data/icons/fifteen.svg (made with chromium --headless
 # --screenshot at 192 and 512 pixels), and the home screen's of a phone that takes no SVG (the
