@@ -146,7 +146,7 @@ WEB_FONT_PACKAGES := fonttools python3-fonttools python3-brotli woff2 \
 .PHONY: web-fonts web-test web-test-deps web-bench
 web-fonts:
 	@sh tools/deps.sh $(WEB_FONT_PACKAGES)
-	sh tools/web_fonts.sh $(WEB_DIR)/fonts
+	sh tools/web_fonts.sh $(WEB_DIR)/fonts $(WEB_DIR)/fonts.css
 
 # The browser tests (web/tests/) drive the built site in Debian's chromium through
 # playwright-core, and the main roads also in firefox-esr (puppeteer-core over WebDriver BiDi)

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Cuts the desktop's fonts (the Debian packages fonts-liberation2, fonts-comfortaa and
 # fonts-dejavu-core) to the glyphs the game can show and writes them as WOFF2 into OUT_DIR, each
-# with its licence beside it, for web/fonts.css.
-#   tools/web_fonts.sh OUT_DIR
+# with its licence beside it, and the site's fonts.css from web/fonts.css.
+#   tools/web_fonts.sh OUT_DIR CSS_FILE
 #
 # The glyphs: the faces that draw a champion's name (the champions' grid and the name typed,
 # in "Fifteen Round"; the message box, in DejaVu Sans) hold every printable character of
@@ -14,6 +14,11 @@
 # The hints are left out: they would double the bytes, and browsers on Linux, macOS, Android and
 # iOS draw without them.
 #
+# The faces the main window shows at the start (the tiles', the title's and the menu's) are cut
+# in two: what the start shows, with every glyph it kerns with, so a line of the start is drawn
+# as by the whole face, and the rest (FACE-more.woff2), each declared in fonts.css for its own
+# characters (unicode-range, filled in for @RANGE(file)@), so the start loads only the first.
+#
 # Each package's licence goes beside the cuts as PACKAGE.LICENSE.txt.
 # Liberation and Comfortaa are under the SIL Open Font License with Reserved Font Names
 # ("Liberation", "Comfortaa"): a cut is a modified version, so it is renamed, in the font's own
@@ -21,7 +26,8 @@
 # and "Vera", so the cut keeps its name.
 set -eu
 
-out=${1:?usage: tools/web_fonts.sh OUT_DIR}
+out=${1:?usage: tools/web_fonts.sh OUT_DIR CSS_FILE}
+css=${2:?usage: tools/web_fonts.sh OUT_DIR CSS_FILE}
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 # Debian's own python, the one python3-fonttools is installed for (a python of the user's own may
@@ -67,6 +73,15 @@ fifteen-round-bold.woff2 comfortaa/Comfortaa-Bold.ttf fonts-comfortaa Fifteen_Ro
 dejavu-sans.woff2 dejavu/DejaVuSans.ttf fonts-dejavu-core DejaVu_Sans - names
 "
 
+# What the main window shows at the start, in the faces cut in two: the tiles' numbers; the title,
+# the menu's titles and the file bar.
+start_of() {
+  case $1 in
+    fifteen-sans-bold.woff2) echo "0123456789 " ;;
+    dejavu-sans.woff2) echo "Игра  << Пятнадцать >>×НастройкиПомощьСкачать toppop.resОткрыть toppop.res" ;;
+  esac
+}
+
 echo "$fonts" | while read -r file source package family reserved glyphs; do
   [ -n "$file" ] || continue
   ttf=/usr/share/fonts/truetype/$source
@@ -74,10 +89,70 @@ echo "$fonts" | while read -r file source package family reserved glyphs; do
     echo "web fonts: $ttf is missing (package $package)" >&2
     exit 1
   }
-  # The copyright and licence notices (name records 0, 13, 14) stay in the cut.
-  pyftsubset "$ttf" --text-file="$work/glyphs-$glyphs.txt" --flavor=woff2 --no-hinting --drop-tables+=FFTM \
-    --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
-  "$py" - "$work/$file" "$out/$file" "$(echo "$family" | tr _ ' ')" "$reserved" << 'EOF'
+  cuts="$file:$work/glyphs-$glyphs.txt"
+  start=$(start_of "$file")
+  if [ -n "$start" ]; then
+    more=${file%.woff2}-more.woff2
+    "$py" - "$ttf" "$work/glyphs-$glyphs.txt" "$start" "$work/$file.txt" "$work/$more.txt" << 'EOF'
+import sys
+from fontTools.ttLib import TTFont
+ttf, group, start, first, rest = sys.argv[1:]
+font = TTFont(ttf)
+cmap = font.getBestCmap()
+chars = [c for c in open(group, encoding="utf-8").read() if ord(c) in cmap]
+glyph = {c: cmap[ord(c)] for c in chars}
+names = set(glyph.values())
+# Pairs of the group's glyphs that the face kerns (pair adjustments of GPOS).
+pairs = set()
+for lookup in font["GPOS"].table.LookupList.Lookup if "GPOS" in font else []:
+    for sub in lookup.SubTable:
+        if lookup.LookupType == 9:
+            sub = sub.ExtSubTable
+        if sub.LookupType != 2:
+            continue
+        if sub.Format == 1:
+            for a, pair_set in zip(sub.Coverage.glyphs, sub.PairSet):
+                for record in pair_set.PairValueRecord:
+                    if a in names and record.SecondGlyph in names:
+                        pairs.add((a, record.SecondGlyph))
+        else:
+            first_class, second_class = sub.ClassDef1.classDefs, sub.ClassDef2.classDefs
+            for a in names & set(sub.Coverage.glyphs):
+                row = sub.Class1Record[first_class.get(a, 0)].Class2Record
+                for b in names:
+                    value = row[second_class.get(b, 0)].Value1
+                    if value is not None and getattr(value, "XAdvance", 0):
+                        pairs.add((a, b))
+# The start's glyphs and every glyph that kerns with one of them, until no pair is split.
+keep = {glyph[c] for c in start if c in glyph}
+grown = True
+while grown:
+    grown = False
+    for a, b in pairs:
+        if (a in keep) != (b in keep):
+            keep |= {a, b}
+            grown = True
+open(first, "w", encoding="utf-8").write("".join(c for c in chars if glyph[c] in keep))
+open(rest, "w", encoding="utf-8").write("".join(c for c in chars if glyph[c] not in keep))
+# Both parts hold the letters a browser's automatic hinter (FreeType's) measures a face's
+# heights and stems by, Latin and Cyrillic, so each part is drawn to the same pixels as the
+# whole face; each part's range leaves them to the first.
+hinted = "THEZOCQSLUfijkdbhuvxzoescnrpqgjy" "БВЕПЗОСЭШхпншезосруф"
+for path in (first, rest):
+    text = open(path, encoding="utf-8").read()
+    open(path + ".glyphs", "w", encoding="utf-8").write(text + "".join(c for c in hinted if c in glyph))
+EOF
+    cuts="$file:$work/$file.txt $more:$work/$more.txt"
+  fi
+  for cut in $cuts; do
+    file=${cut%%:*}
+    text=${cut#*:}
+    cp "$text" "$work/range-$file"
+    [ -f "$text.glyphs" ] && text=$text.glyphs
+    # The copyright and licence notices (name records 0, 13, 14) stay in the cut.
+    pyftsubset "$ttf" --text-file="$text" --flavor=woff2 --no-hinting --drop-tables+=FFTM \
+      --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
+    "$py" - "$work/$file" "$out/$file" "$(echo "$family" | tr _ ' ')" "$reserved" << 'EOF'
 import sys
 from fontTools.ttLib import TTFont
 src, dst, family, reserved = sys.argv[1:]
@@ -101,9 +176,27 @@ if reserved != "-":
 font.flavor = "woff2"
 font.save(dst)
 EOF
-  echo "  $file: a cut of $(basename "$ttf"), served as \"$(echo "$family" | tr _ ' ')\"" >> "$work/$package.cuts"
+    echo "  $file: a cut of $(basename "$ttf"), served as \"$(echo "$family" | tr _ ' ')\"" >> "$work/$package.cuts"
+  done
   echo "$reserved" > "$work/$package.reserved"
 done
+
+# fonts.css: each @RANGE(file)@ of web/fonts.css becomes that cut's characters as a unicode-range.
+"$py" - "$here/web/fonts.css" "$css" "$work" << 'EOF'
+import pathlib, re, sys
+source, target, work = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
+def unicode_range(match):
+    points = sorted({ord(c) for c in (work / f"range-{match.group(1)}").read_text(encoding="utf-8")})
+    spans = []
+    for p in points:
+        if spans and spans[-1][1] == p - 1:
+            spans[-1][1] = p
+        else:
+            spans.append([p, p])
+    return ", ".join(f"U+{a:X}" if a == b else f"U+{a:X}-{b:X}" for a, b in spans)
+text = re.sub(r"@RANGE\(([\w.-]+)\)@", unicode_range, open(source, encoding="utf-8").read())
+open(target, "w", encoding="utf-8").write(text)
+EOF
 
 # One licence file for each package, beside its cuts.
 for cuts in "$work"/*.cuts; do

@@ -459,6 +459,23 @@ ready.catch(() => {
   showMessage("Ошибка", `Не удалось загрузить игру (fifteen.wasm).${where}`);
 });
 
+// Once the game is ready and the page has loaded, when the page is idle after the frame that
+// shows the game ready: the rest of the main window's faces (the start has only what it shows:
+// fonts.css), so its menus, counters and messages draw at once; then the offline worker, which
+// keeps what the page loaded as it stands and fetches the rest, so that neither competes with
+// what the game needs to start, and nothing is fetched twice.
+const loaded = document.readyState === "complete" ? Promise.resolve()
+  : new Promise((resolve) => window.addEventListener("load", resolve, {once: true}));
+const idle = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() =>
+  (window.requestIdleCallback ? window.requestIdleCallback(resolve, {timeout: 1000})
+    : setTimeout(resolve, 50)))));
+const mainFaces = () => Promise.all([...(document.fonts || [])]
+  .filter((face) => face.status === "unloaded" &&
+    (/^"?(DejaVu Sans|Fifteen Serif)"?$/.test(face.family) ||
+     (/^"?Fifteen Sans"?$/.test(face.family) && face.weight === "700")))
+  .map((face) => face.load().catch(() => {})));
+const started = Promise.all([ready, loaded]).then(idle).then(mainFaces);
+
 // Offline after the first visit, where the page is served (a file opened from disk has none).
 // In a sandboxed frame merely asking for the worker throws.
 let workers = null;
@@ -482,11 +499,7 @@ if (workers) {
       location.reload();
     }
   });
-  // The worker comes once the game is ready and the page has loaded, so that what it keeps for
-  // offline play never competes with what the game needs to start.
-  const loaded = document.readyState === "complete" ? Promise.resolve()
-    : new Promise((resolve) => window.addEventListener("load", resolve, {once: true}));
-  Promise.all([ready, loaded]).then(() => workers.register("sw.js")).catch(() => {});
+  started.then(() => workers.register("sw.js")).catch(() => {});
 }
 
 // The champions window reads the file as it opens, and shows the table each time it becomes

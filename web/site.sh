@@ -57,9 +57,10 @@ minify() {
 }
 
 mkdir -p "$out/help"
-for f in style.css fonts.css; do
-  minify "$here/web/$f" "$out/$f"
-done
+minify "$here/web/style.css" "$out/style.css"
+# fonts.css, with its faces' ranges, is tools/web_fonts.sh's.
+minify "$out/fonts.css" "$out/fonts.min.css"
+mv "$out/fonts.min.css" "$out/fonts.css"
 cp "$here/web/manifest.webmanifest" "$out/"
 
 # The page less its opening comment (the elements' ids, for the tests and their readers): a
