@@ -73,8 +73,9 @@ fifteen-round-bold.woff2 comfortaa/Comfortaa-Bold.ttf fonts-comfortaa Fifteen_Ro
 dejavu-sans.woff2 dejavu/DejaVuSans.ttf fonts-dejavu-core DejaVu_Sans - names
 "
 
-# What the main window shows at the start, in the faces cut in two: the tiles' numbers; the title,
-# the menu's titles and the file bar.
+# What the main window shows at the start, in the faces cut in two: the tiles' numbers and the
+# space (which document.fonts.check asks a face for); the title, its close box, the menu's titles
+# and the file bar.
 start_of() {
   case $1 in
     fifteen-sans-bold.woff2) echo "0123456789 " ;;
