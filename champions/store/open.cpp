@@ -70,14 +70,14 @@ LockKind WaitForLock(const std::filesystem::path& file, int fd, const struct sta
     if (const std::optional<LockKind> kind = TryLock(fd, exclusive)) {
       return *kind;
     }
-    if (sys::Now() > deadline) {
+    if (sys::now() > deadline) {
       throw ChampionsError(
           Failure(exclusive ? Step::Save : Step::Read, file,
                   store_text::Busy(static_cast<long>(kLockPatience.count()), LockHolderOf(info)),
                   exclusive ? store_text::kOldFileKept : ""));
     }
     // Another copy holds the lock only for the moment of its save.
-    sys::SleepFor(std::chrono::milliseconds(2));
+    sys::sleep(std::chrono::milliseconds(2));
   }
 }
 
@@ -131,10 +131,10 @@ Place Resolve(const std::filesystem::path& file) {
 
 Locked OpenLocked(const std::filesystem::path& file, bool exclusive) {
   const Step step = exclusive ? Step::Write : Step::Read;
-  const auto deadline = sys::Now() + kLockPatience;
+  const auto deadline = sys::now() + kLockPatience;
   bool created = false;
   for (;;) {
-    if (sys::Now() > deadline) {
+    if (sys::now() > deadline) {
       // The name keeps leading elsewhere: something replaces the file all the time.
       throw ChampionsError(Failure(exclusive ? Step::Save : Step::Read, file,
                                    store_text::KeepsBeingReplaced(),

@@ -31,7 +31,7 @@ std::string TemporaryName(const std::string& fileName) {
   if (sys::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
     // No random source: the clock still makes the name hard to take in advance, and O_EXCL
     // with a new try makes a taken one harmless.
-    bits = static_cast<std::uint64_t>(sys::Now().time_since_epoch().count()) * 0x9E3779B97F4A7C15u;
+    bits = static_cast<std::uint64_t>(sys::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15u;
   }
   std::string name = Prefix(fileName);
   for (std::size_t i = 0; i < kRandomDigits; ++i) {
