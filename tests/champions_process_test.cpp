@@ -341,33 +341,34 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// fs.protected_symlinks set to `value` while it lives, then put back.
-class ProtectedSymlinks {
+// A setting of the kernel's (fs.protected_symlinks, fs.protected_hardlinks) set to `value`
+// while it lives, then put back.
+class KernelSetting {
  public:
-  static constexpr const char* kFile = "/proc/sys/fs/protected_symlinks";
-  explicit ProtectedSymlinks(int value) {
-    std::ifstream in(kFile);
+  KernelSetting(std::string name, int value) : file_("/proc/sys/fs/" + std::move(name)) {
+    std::ifstream in(file_);
     if (!(in >> before_)) {
       return;
     }
     set_ = Write(value);
   }
-  ~ProtectedSymlinks() {
+  ~KernelSetting() {
     if (set_) {
-      EXPECT_TRUE(Write(before_)) << "fs.protected_symlinks not put back to " << before_;
+      EXPECT_TRUE(Write(before_)) << file_ << " not put back to " << before_;
     }
   }
-  ProtectedSymlinks(const ProtectedSymlinks&) = delete;
-  ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
+  KernelSetting(const KernelSetting&) = delete;
+  KernelSetting& operator=(const KernelSetting&) = delete;
   bool Set() const { return set_; }
 
  private:
-  static bool Write(int value) {
-    std::ofstream out(kFile);
+  bool Write(int value) const {
+    std::ofstream out(file_);
     out << value << "\n";
     out.flush();
     return static_cast<bool>(out);
   }
+  std::string file_;
   int before_ = -1;
   bool set_ = false;
 };
@@ -387,7 +388,7 @@ TEST(SaveChampions, ANeighboursLinkInAStickyFolderLeavesThePlayersFileAlone) {
   const uid_t neighbour = 4202;
   for (const int protect : {0, 1}) {
     SCOPED_TRACE("fs.protected_symlinks=" + std::to_string(protect));
-    const ProtectedSymlinks setting(protect);
+    const KernelSetting setting("protected_symlinks", protect);
     if (!setting.Set()) {
       GTEST_SKIP() << "cannot set fs.protected_symlinks here";
     }
@@ -438,7 +439,8 @@ TEST(SaveChampions, ANeighboursLinkInAStickyFolderLeavesThePlayersFileAlone) {
     }
     const std::string refused = Expected(
         "Не удалось открыть файл рекордов «%F»: это символическая ссылка другого пользователя в "
-        "общем каталоге, открытом на запись всем, и по такой ссылке игра не переходит. Ссылка "
+        "общем каталоге, куда могут писать другие пользователи, и по такой ссылке игра не "
+        "переходит. Ссылка "
         "оставлена как есть.",
         file);
     EXPECT_EQ(report.text,
@@ -521,6 +523,127 @@ TEST(SaveChampions, ABusyFileNamesTheProgramThatHoldsIt) {
                                   std::to_string(holder) + "). Прежний файл рекордов не изменён.",
                               file));
   EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
+}
+
+}  // namespace
+}  // namespace fifteen
+
+namespace fifteen {
+namespace {
+
+// Runs `command` as `uid` (and `gid`, with `group` as its only other group when given).
+int ShellAs(uid_t uid, gid_t gid, const std::string& command, gid_t group = 0) {
+  return Shell(
+      "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(gid) +
+      (group != 0 ? " --groups=" + std::to_string(group) : std::string(" --clear-groups")) +
+      " sh -c '" + command + "'");
+}
+
+// For real, as root with two ordinary users (ids no account has) and the kernel's own
+// protections switched off, as on many machines: in a folder others may write, the neighbour
+// makes the game's name lead to a file of the player's own. A hard link to it in a sticky
+// folder; a folder along the path replaced by a link to the player's private folder; a link in
+// a folder shared by a group (setgid, not sticky). The player's record and clear never write
+// that file, and say what was refused and why.
+TEST(SaveChampions, NothingANeighbourPlantsInASharedFolderMakesTheGameWriteThePlayersFiles) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as two other users";
+  }
+  if (Shell("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "setpriv (util-linux) is missing";
+  }
+  const KernelSetting hardlinks("protected_hardlinks", 0);
+  const KernelSetting symlinks("protected_symlinks", 0);
+  if (!hardlinks.Set() || !symlinks.Set()) {
+    GTEST_SKIP() << "cannot switch off fs.protected_hardlinks and fs.protected_symlinks here";
+  }
+  const uid_t player = 4201;
+  const uid_t neighbour = 4202;
+  const gid_t team = 4300;  // the group both belong to
+  enum class Plant { HardLink, FolderLink, LinkInAGroupFolder };
+  for (const Plant plant : {Plant::HardLink, Plant::FolderLink, Plant::LinkInAGroupFolder}) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(plant == Plant::HardLink     ? "a hard link in a sticky folder"
+                               : plant == Plant::FolderLink ? "a folder link along the path"
+                                                            : "a link in a group's folder") +
+                   (clearing ? ", clearing" : ", recording"));
+      TempDir dir;
+      fs::permissions(dir.Path(), fs::perms(0755));
+      const fs::path home = dir / "home";
+      const fs::path shared = dir / "shared";
+      fs::create_directories(home / "private");
+      fs::create_directory(shared);
+      const fs::path victim =
+          plant == Plant::FolderLink ? home / "private" / "toppop.res" : home / ".profile";
+      const std::string secret = "PATH=/usr/bin\n";
+      WriteBytes(victim, secret);
+      fs::permissions(victim, fs::perms(0644));
+      ASSERT_EQ(Shell("chown -R " + std::to_string(player) + ":" + std::to_string(player) + " " +
+                      home.string()),
+                0);
+      fs::path file = shared / "toppop.res";  // the name the player's game opens
+      std::string expected;
+      if (plant == Plant::HardLink) {
+        fs::permissions(shared, fs::perms(01777));
+        ASSERT_EQ(ShellAs(neighbour, neighbour, "ln " + victim.string() + " " + file.string()), 0);
+        expected =
+            "Не удалось сохранить файл рекордов «%F»: у файла несколько имён (жёстких "
+            "ссылок), а каталог «%D» открыт на запись другим пользователям: другое имя "
+            "может быть чужим файлом, и переписывать его игра не станет. Прежний файл "
+            "рекордов не изменён.";
+      } else if (plant == Plant::FolderLink) {
+        // The player keeps a link ~/toppop.res -> shared/game/toppop.res; the neighbour's folder
+        // "game" in the sticky folder is swapped for a link to the player's private folder.
+        fs::permissions(shared, fs::perms(01777));
+        const fs::path game = shared / "game";
+        ASSERT_EQ(ShellAs(neighbour, neighbour,
+                          "mkdir -m 777 " + game.string() + " && mv " + game.string() + " " +
+                              (shared / "old").string() + " && ln -s " +
+                              (home / "private").string() + " " + game.string()),
+                  0);
+        file = home / "toppop.res";
+        fs::create_symlink(game / "toppop.res", file);
+        ASSERT_EQ(::lchown(file.c_str(), player, player), 0);
+        expected =
+            "Не удалось открыть файл рекордов «%F»: путь к нему идёт через символическую "
+            "ссылку «" +
+            game.string() +
+            "» другого пользователя в общем каталоге, куда могут писать другие "
+            "пользователи, и по такой ссылке игра не переходит. Ссылка оставлена как есть.";
+      } else {
+        ASSERT_EQ(::chown(shared.c_str(), 0, team), 0);
+        fs::permissions(shared, fs::perms(02775));
+        ASSERT_EQ(
+            ShellAs(neighbour, neighbour, "ln -s " + victim.string() + " " + file.string(), team),
+            0);
+        expected =
+            "Не удалось открыть файл рекордов «%F»: это символическая ссылка другого "
+            "пользователя в общем каталоге, куда могут писать другие пользователи, и по "
+            "такой ссылке игра не переходит. Ссылка оставлена как есть.";
+      }
+      const ChildReport report = InChild([&] {
+        const gid_t groups[] = {team};
+        if (::setgroups(1, groups) != 0 || ::setresgid(player, player, player) != 0 ||
+            ::setresuid(player, player, player) != 0) {
+          return std::string("skip: ") + std::strerror(errno);
+        }
+        Champions table(std::make_unique<ChampionsStore>(file));
+        try {
+          ClearOrRecord(table, clearing);
+          return std::string("saved");
+        } catch (const ChampionsError& e) {
+          return std::string(e.what());
+        }
+      });
+      ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+      if (report.text.rfind("skip: ", 0) == 0) {
+        GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+      }
+      EXPECT_EQ(report.text, Expected(expected, file, !clearing, shared));
+      EXPECT_EQ(ReadBytes(victim), secret);
+      EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0644));
+    }
+  }
 }
 
 }  // namespace

@@ -637,7 +637,8 @@ TEST(StoreMessages, EachTextReadsAsThePlayerSeesIt) {
        "на месте нельзя: он больше 100 байт, и при сбое его не удалось бы восстановить."},
       {text::Failure(text::Step::Open, file, text::ForeignLink(), text::kLinkLeftAlone),
        "Не удалось открыть файл рекордов «/home/ann/game/toppop.res»: это символическая ссылка "
-       "другого пользователя в общем каталоге, открытом на запись всем, и по такой ссылке игра "
+       "другого пользователя в общем каталоге, куда могут писать другие пользователи, и по такой "
+       "ссылке игра "
        "не переходит. Ссылка оставлена как есть."},
       {text::NoLockWorks(file),
        "Файловая система файла рекордов «/home/ann/game/toppop.res» не даёт заблокировать файл. "
@@ -731,11 +732,13 @@ TEST_F(SaveChampions, ALinkOfAnotherUserInAStickyFolderIsNeverFollowed) {
       } catch (const ChampionsError& e) {
         message = e.what();
       }
-      EXPECT_EQ(message,
-                Expected("Не удалось открыть файл рекордов «%F»: это символическая ссылка другого "
-                         "пользователя в общем каталоге, открытом на запись всем, и по такой "
-                         "ссылке игра не переходит. Ссылка оставлена как есть.",
-                         file, !clearing));
+      EXPECT_EQ(
+          message,
+          Expected(
+              "Не удалось открыть файл рекордов «%F»: это символическая ссылка другого "
+              "пользователя в общем каталоге, куда могут писать другие пользователи, и по такой "
+              "ссылке игра не переходит. Ссылка оставлена как есть.",
+              file, !clearing));
       EXPECT_EQ(ReadBytes(profile), "PATH=/usr/bin\n");
       EXPECT_EQ(fs::status(profile).permissions(), fs::perms(0644));
       EXPECT_TRUE(fs::is_symlink(file));
@@ -1028,6 +1031,89 @@ TEST_F(SaveChampions, AFileWithTwoNamesIsRewrittenInPlace) {
   EXPECT_EQ(ReadBytes(file), now);
   EXPECT_EQ(ReadBytes(dir / "backup.res"), now);
   EXPECT_EQ(fs::hard_link_count(file), 2u);
+}
+
+// In a folder others may write (sticky, or writable by its group or by all), the file under the
+// game's name may be anyone's: one with a second name, or one of another user that cannot be
+// replaced by a new file, is never written into; the player is told what was refused and why.
+// Where the folder is the player's alone, or the file can be replaced whole, the save goes on.
+// The player is made an ordinary user through the seam; the file's owner is the one running
+// the test, the folder's owner someone else (which needs root to arrange).
+TEST_F(SaveChampions, InAFolderOthersMayWriteOnlyThePlayersOwnSingleNamedFileIsWrittenInto) {
+  const uid_t player = ::geteuid() == 0 ? 4242 : ::geteuid();
+  struct Case {
+    const char* name;
+    fs::perms folder;
+    bool secondName;
+    bool foreign;         // the file is not the player's, nor the folder owner's
+    bool renames;         // the folder lets the file be replaced by a new one
+    const char* refusal;  // nullptr: saved
+  };
+  const char* kSeveralNames =
+      "у файла несколько имён (жёстких ссылок), а каталог «%D» открыт на запись другим "
+      "пользователям: другое имя может быть чужим файлом, и переписывать его игра не станет";
+  const char* kForeign =
+      "файл принадлежит другому пользователю и лежит в каталоге «%D», куда могут писать другие "
+      "пользователи: заменить его новым файлом нельзя, а переписывать на месте чужой файл в "
+      "таком каталоге игра не станет";
+  const Case cases[] = {
+      {"two names, sticky folder", fs::perms(01777), true, false, true, kSeveralNames},
+      {"two names, group's folder", fs::perms(02770), true, false, true, kSeveralNames},
+      {"two names, everyone's folder", fs::perms(0777), true, false, true, kSeveralNames},
+      {"two names, the player's own folder", fs::perms(0700), true, false, true, nullptr},
+      {"another's file, sticky folder", fs::perms(01777), false, true, false, kForeign},
+      {"another's file, group's folder", fs::perms(0770), false, true, false, kForeign},
+      {"another's file replaced whole", fs::perms(01777), false, true, true, nullptr},
+      {"another's file, the player's own folder", fs::perms(0755), false, true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const bool clearing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (clearing ? ", clearing" : ", recording"));
+      if (c.foreign && ::geteuid() != 0) {
+        std::printf("skipped \"%s\": a folder of someone else needs root\n", c.name);
+        continue;
+      }
+      TempDir dir;
+      const fs::path file = dir / "toppop.res";
+      const std::string old = FileOf(Ranked(2));
+      WriteBytes(file, old);
+      if (c.secondName) {
+        fs::create_hard_link(file, dir / "other");
+      }
+      sys::SystemCalls calls = c.renames ? sys::SystemCalls::Real() : RefusingRenames(EPERM);
+      Champions table(StoreOver(file, calls));
+      sys::Calls().geteuid = [&c, player] { return c.foreign ? uid_t{4343} : player; };
+      if (c.foreign) {
+        ASSERT_EQ(::chown(dir.Path().c_str(), 4444, 4444), 0);
+      } else if (::geteuid() == 0) {
+        // The player owns the file and the folder.
+        ASSERT_EQ(::chown(file.c_str(), player, player), 0);
+        ASSERT_EQ(::chown(dir.Path().c_str(), player, player), 0);
+        sys::Calls().geteuid = [player] { return player; };
+      }
+      fs::permissions(dir.Path(), c.folder);
+      std::string message;
+      try {
+        ClearOrRecord(table, clearing);
+      } catch (const ChampionsError& e) {
+        message = e.what();
+      }
+      if (c.refusal == nullptr) {
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(ReadBytes(file),
+                  clearing ? "" : FileOf({{"Ann", "00:01"}, {"N1", "00:01"}, {"N2", "00:02"}}));
+        continue;
+      }
+      EXPECT_EQ(message,
+                Expected("Не удалось сохранить файл рекордов «%F»: " + std::string(c.refusal) +
+                             ". Прежний файл рекордов не изменён.",
+                         file, !clearing, dir.Path()));
+      EXPECT_EQ(ReadBytes(file), old);
+      if (c.secondName) {
+        EXPECT_EQ(ReadBytes(dir / "other"), old);
+      }
+    }
+  }
 }
 
 // An ACL as the kernel keeps it: u::rw, u:<friend>:rw, g::---, m::rw, o::---.

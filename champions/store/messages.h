@@ -53,6 +53,10 @@ std::string KeepsBeingReplaced();
 std::string ForeignLink();
 std::string AttributesNotCarried(int err);
 std::string SeveralNames();
+// Refusals in a folder others may write (sticky, or writable by its group or by everyone).
+std::string ForeignFolderLink(const std::filesystem::path& link);
+std::string SeveralNamesInShared(const std::filesystem::path& dir);
+std::string ForeignFileInShared(const std::filesystem::path& dir);
 
 // Who holds the lock, as far as the game can tell: another copy of this very program, another
 // program by its name, or nobody it can see (a lock of another machine on a network file system).

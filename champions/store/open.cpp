@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "champions/error.h"
 #include "champions/store/messages.h"
@@ -18,11 +21,10 @@ using store_text::Failure;
 using store_text::Step;
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks), applied whatever the
-// setting: in a sticky folder that all may write, only a link of the player or of the folder's
-// owner is followed.
+// setting and to every folder others may write, not only a sticky one all may: there a link is
+// followed only if it is the player's or the folder owner's.
 bool MayFollow(const struct stat& folder, const struct stat& link) {
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == sys::geteuid() || link.st_uid == folder.st_uid;
+  return !SharedFolder(folder) || link.st_uid == sys::geteuid() || link.st_uid == folder.st_uid;
 }
 
 Fd OpenFolder(int at, const std::filesystem::path& dir, const std::filesystem::path& shown,
@@ -84,49 +86,108 @@ LockKind WaitForLock(const std::filesystem::path& file, int fd, const struct sta
 }  // namespace
 
 Place Resolve(const std::filesystem::path& file) {
-  Place place;
-  place.dirPath = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-  place.name = file.filename().empty() ? "." : file.filename().string();
-  place.dir = OpenFolder(AT_FDCWD, place.dirPath, place.dirPath, file);
-  for (int depth = 0;; ++depth) {
-    struct stat link {};
-    if (sys::fstatat(place.dir.Get(), place.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) {
-        return place;  // a file to be made here
-      }
-      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(errno)));
-    }
-    if (!S_ISLNK(link.st_mode)) {
-      return place;
-    }
-    if (depth == 40) {
-      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(ELOOP)));
-    }
-    struct stat folder {};
-    if (sys::fstat(place.dir.Get(), &folder) != 0) {
-      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(errno)));
-    }
-    if (!MayFollow(folder, link)) {
-      throw ChampionsError(
-          Failure(Step::Open, file, store_text::ForeignLink(), store_text::kLinkLeftAlone));
-    }
-    char buffer[PATH_MAX];
-    const ssize_t n = sys::readlinkat(place.dir.Get(), place.name.c_str(), buffer, sizeof buffer);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
-      throw ChampionsError(
-          Failure(Step::Open, file, store_text::Cause(n < 0 ? errno : ENAMETOOLONG)));
-    }
-    const std::filesystem::path target(std::string(buffer, static_cast<std::size_t>(n)));
-    place.name = target.filename().empty() ? "." : target.filename().string();
-    const std::filesystem::path dir = target.parent_path();
-    if (target.is_absolute()) {
-      place.dirPath = dir;
-      place.dir = OpenFolder(AT_FDCWD, dir, dir, file);
-    } else if (!dir.empty()) {
-      place.dirPath /= dir;
-      place.dir = OpenFolder(place.dir.Get(), dir, place.dirPath, file);
+  // The names still to walk, the next one first: each name is looked at in the folder reached so
+  // far, and a link among them is replaced by the names of its target.
+  std::deque<std::string> rest;
+  for (const std::filesystem::path& part : file.relative_path()) {
+    if (!part.empty()) {
+      rest.push_back(part.string());
     }
   }
+  if (rest.empty()) {
+    rest.push_back(".");
+  }
+  Place place;
+  const auto startAt = [&place, &file](bool absolute) {
+    place.dirPath = absolute ? std::filesystem::path("/") : std::filesystem::path(".");
+    place.dir = OpenFolder(AT_FDCWD, place.dirPath, place.dirPath, file);
+  };
+  startAt(file.is_absolute());
+  int links = 0;
+  int swaps = 0;
+  while (!rest.empty()) {
+    const std::string name = rest.front();
+    rest.pop_front();
+    const bool last = rest.empty();
+    struct stat link {};
+    if (sys::fstatat(place.dir.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int err = errno;
+      if (err == ENOENT && last) {
+        place.name = name;
+        return place;  // a file to be made here
+      }
+      if (err == ENOENT) {
+        // The folder the file would be made in is missing.
+        std::filesystem::path missing = place.dirPath / name;
+        for (std::size_t i = 0; i + 1 < rest.size(); ++i) {
+          missing /= rest[i];
+        }
+        throw ChampionsError(Failure(Step::Create, file, store_text::CannotCreateIn(missing, err)));
+      }
+      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(err)));
+    }
+    if (S_ISLNK(link.st_mode)) {
+      if (++links > 40) {
+        throw ChampionsError(Failure(Step::Open, file, store_text::Cause(ELOOP)));
+      }
+      struct stat folder {};
+      if (sys::fstat(place.dir.Get(), &folder) != 0) {
+        throw ChampionsError(Failure(Step::Open, file, store_text::Cause(errno)));
+      }
+      if (!MayFollow(folder, link)) {
+        if (last) {
+          throw ChampionsError(
+              Failure(Step::Open, file, store_text::ForeignLink(), store_text::kLinkLeftAlone));
+        }
+        throw ChampionsError(Failure(Step::Open, file,
+                                     store_text::ForeignFolderLink(place.dirPath / name),
+                                     store_text::kLinkLeftAlone));
+      }
+      char buffer[PATH_MAX];
+      const ssize_t n = sys::readlinkat(place.dir.Get(), name.c_str(), buffer, sizeof buffer);
+      if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
+        throw ChampionsError(
+            Failure(Step::Open, file, store_text::Cause(n < 0 ? errno : ENAMETOOLONG)));
+      }
+      const std::filesystem::path target(std::string(buffer, static_cast<std::size_t>(n)));
+      std::vector<std::string> names;
+      for (const std::filesystem::path& part : target.relative_path()) {
+        if (!part.empty()) {
+          names.push_back(part.string());
+        }
+      }
+      if (names.empty()) {
+        names.push_back(".");  // a link to "/" or to its own folder
+      }
+      rest.insert(rest.begin(), names.begin(), names.end());
+      if (target.is_absolute()) {
+        startAt(true);
+      }
+      continue;
+    }
+    if (last) {
+      place.name = name;
+      return place;
+    }
+    if (!S_ISDIR(link.st_mode)) {
+      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(ENOTDIR)));
+    }
+    // A folder on the way: opened without following a link, so that one swapped in since it was
+    // looked at is looked at again rather than followed.
+    Fd next(sys::openat(place.dir.Get(), name.c_str(),
+                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!next.Valid()) {
+      const int err = errno;
+      if ((err == ELOOP || err == ENOTDIR || err == ENOENT) && ++swaps < 100) {
+        rest.push_front(name);
+        continue;
+      }
+      throw ChampionsError(Failure(Step::Open, file, store_text::Cause(err)));
+    }
+    place.dir = std::move(next);
+    place.dirPath = name == "." ? place.dirPath : place.dirPath / name;
+  }
+  return place;
 }
 
 Locked OpenLocked(const std::filesystem::path& file, bool exclusive) {

@@ -19,6 +19,14 @@ FIFTEEN_STORE_BUILD_BEGIN
 // How long a copy waits for another one to finish its save before it gives up.
 inline constexpr auto kLockPatience = std::chrono::seconds(5);
 
+// A folder others may write into: a sticky one, or one its group or everyone may write. There
+// a name may be swapped by someone else at any moment, so a link is followed only if it is the
+// player's or the folder owner's, and a file is written into only if it is theirs and has no
+// other name.
+inline bool SharedFolder(const struct stat& folder) {
+  return (folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+}
+
 // Where the file is: its folder, open, and its name there, after every symbolic link.
 struct Place {
   Fd dir;
@@ -27,8 +35,9 @@ struct Place {
 };
 
 // Follows the symbolic links from `file` to the name that is not one (which may not exist yet),
-// never following one that sits in a sticky folder every user may write and belongs to someone
-// else (neither the player nor the folder's owner). Throws ChampionsError, naming `file`.
+// name by name along the whole path, never following one that sits in a shared folder and
+// belongs to someone else (neither the player nor the folder's owner). Throws ChampionsError,
+// naming `file`.
 Place Resolve(const std::filesystem::path& file);
 
 // The file, open and locked; the lock goes with the descriptor.

@@ -8,6 +8,7 @@
 
 #include "champions/store/messages.h"
 #include "champions/store/open.h"
+#include "champions/store/sys.h"
 #include "champions/store/write.h"
 
 namespace fifteen {
@@ -32,6 +33,10 @@ bool ReadTable(const Locked& locked, ChampionsReader& reader) {
     reader.Finish();
   }
   return read;
+}
+
+const char* Kept(const Locked& locked) {
+  return locked.created ? store_text::kNothingWritten : store_text::kOldFileKept;
 }
 
 }  // namespace
@@ -64,11 +69,27 @@ ChampionList ChampionsStore::Update(
     const std::string content = FormatChampions(entries);
     const store_detail::LockKind lock = locked.lock;
 
+    // In a folder others may write, the file under the name may be anyone's: a second name of
+    // it (a hard link planted there) or a file of another user is never written into.
+    const struct stat& info = locked.info;
+    struct stat folder {};
+    if (sys::fstat(locked.place.dir.Get(), &folder) != 0) {
+      throw ChampionsError(Failure(Step::Save, file_, store_text::Cause(errno), Kept(locked)));
+    }
+    const bool shared = store_detail::SharedFolder(folder);
+    if (shared && info.st_nlink > 1) {
+      throw ChampionsError(Failure(
+          Step::Save, file_, store_text::SeveralNamesInShared(locked.place.dirPath), Kept(locked)));
+    }
     // Another name of the same file would keep the old table if this one got a new file.
     std::optional<std::string> refusal =
-        locked.info.st_nlink > 1
+        info.st_nlink > 1
             ? std::optional<std::string>(Failure(Step::Save, file_, store_text::SeveralNames()))
             : store_detail::ReplaceWhole(file_, locked, content);
+    if (refusal && shared && info.st_uid != sys::geteuid() && info.st_uid != folder.st_uid) {
+      throw ChampionsError(Failure(
+          Step::Save, file_, store_text::ForeignFileInShared(locked.place.dirPath), Kept(locked)));
+    }
     if (refusal && store_detail::RewriteInPlace(file_, locked, content, *refusal) &&
         !toldLongInPlace_) {
       toldLongInPlace_ = true;
