@@ -377,6 +377,84 @@ TEST_F(SaveChampions, ARealFullDiskLeavesTheOldFile) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"filler", "toppop.res"}));
 }
 
+// A real disk with no free inode (a tmpfs of a few inodes, mounted as above): no temporary file
+// can be made, but the file itself takes the new table.
+TEST_F(SaveChampions, ARealDiskWithNoFreeInodeRewritesTheFileInPlace) {
+  TempDir dir;
+  if (::unshare(CLONE_NEWNS) != 0) {
+    GTEST_SKIP() << "no private mount namespace here (unshare: " << std::strerror(errno) << ")";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("fifteen-test", dir.Path().c_str(), "tmpfs", 0, "size=64k,nr_inodes=8") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.Path()};
+  WriteBytes(dir / "toppop.res", FileOf(Ranked(3)));
+  int filled = 0;
+  for (;; ++filled) {
+    const int fd = ::open((dir / ("f" + std::to_string(filled))).c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+      break;
+    }
+    ::close(fd);
+  }
+  Champions table(dir / "toppop.res");
+  table.LoadChampions();
+  table.PendingResult() = "00:01";
+  table.SetNewChampionName("Ann");
+  EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
+  Pairs expected = Ranked(3);
+  expected.insert(expected.begin(), {"Ann", "00:01"});
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), FileOf(expected));
+  table.ClearChampions();
+  EXPECT_EQ(ReadBytes(dir / "toppop.res"), "");
+  EXPECT_EQ(dir.Names().size(), static_cast<std::size_t>(filled) + 1);
+}
+
+// The new file of a save is born private: from the call that makes it, no one but the player
+// may open it (a descriptor opened in a moment of wider permissions would read every later
+// write), whatever the umask, with unnamed temporary files or named ones. It ends with the old
+// file's permissions.
+TEST_F(SaveChampions, TheNewFileIsBornPrivateAndEndsWithTheOldFilesPermissions) {
+  for (const bool unnamed : {true, false}) {
+    for (const fs::perms old : {fs::perms(0600), fs::perms(0644), fs::perms(0660)}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + " temporary file, old " +
+                   std::to_string(static_cast<int>(old)));
+      TempDir dir;
+      const fs::path file = dir / "toppop.res";
+      WriteBytes(file, FileOf(Ranked(2)));
+      fs::permissions(file, old);
+      std::vector<mode_t> born;
+      sys::SystemCalls calls = sys::SystemCalls::Real();
+      calls.openat = [&born, unnamed](int at, const char* name, int flags, mode_t mode) {
+        if (!unnamed && (flags & O_TMPFILE) == O_TMPFILE) {
+          errno = EOPNOTSUPP;
+          return -1;
+        }
+        const int fd = ::openat(at, name, flags, mode);
+        struct stat info {};
+        if (fd >= 0 && MakesANewFile(flags) && ::fstat(fd, &info) == 0) {
+          born.push_back(info.st_mode & 07777);
+        }
+        return fd;
+      };
+      const mode_t before = ::umask(0);
+      Champions table(StoreOver(file, calls));
+      table.LoadChampions();
+      table.ClearChampions();
+      ::umask(before);
+      ASSERT_EQ(born.size(), 1u);
+      EXPECT_EQ(born[0] & 077, 0u) << std::oct << born[0];
+      EXPECT_EQ(fs::status(file).permissions(), old);
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+    }
+  }
+}
+
 ino_t InodeOf(const fs::path& file) {
   struct stat info {};
   EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
@@ -385,10 +463,12 @@ ino_t InodeOf(const fs::path& file) {
 
 TEST_F(SaveChampions, WhenTheDirectoryRefusesAReplacementTheFileIsRewrittenInPlace) {
   // EPERM: a sticky folder and a file of another user; EBUSY and EXDEV: a file mounted on its
-  // own.
+  // own; ENOSPC and EDQUOT from a new file: no free inode, or the player's quota of them used.
   const std::pair<const char*, sys::SystemCalls> refusals[] = {
       {"no temporary file (EACCES)", RefusingNewFiles(EACCES)},
       {"no temporary file (EPERM)", RefusingNewFiles(EPERM)},
+      {"no free inode (ENOSPC)", RefusingNewFiles(ENOSPC)},
+      {"no inode left in the quota (EDQUOT)", RefusingNewFiles(EDQUOT)},
       {"no rename (EPERM)", RefusingRenames(EPERM)},
       {"no rename (EBUSY)", RefusingRenames(EBUSY)},
       {"no rename (EXDEV)", RefusingRenames(EXDEV)},

@@ -1,6 +1,7 @@
 // Replacing the champions file whole: a new file beside it, renamed over it.
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,27 @@ struct Temporary {
   }
 };
 
+// No room for one more file, while the file itself may still be rewritten: no free inode, or the
+// player's quota of them used up.
+bool NoRoomForAFile(int err) {
+  return err == ENOSPC || err == EDQUOT;
+}
+
 // Makes the temporary file, locked (shared) so that no other save takes it for a dead one's.
+// It is born private (0600, whatever the umask), so that no one else can open it before it has
+// the old file's permissions: a descriptor opened in that moment would read every later write.
 // False with errno set if the folder refuses it.
 bool MakeTemporary(const Place& place, Temporary& temp) {
+  constexpr mode_t born = 0600;
   temp.dir = place.dir.Get();
   // An unnamed file, where the file system has them: a kill while it is written leaves nothing.
-  temp.fd = Fd(sys::openat(temp.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  temp.fd = Fd(sys::openat(temp.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, born));
   if (temp.fd.Valid()) {
     TryLock(temp.fd.Get(), false);
     return true;
   }
   const int err = errno;
-  if (FolderRefuses(err) || err == EROFS || err == ENOSPC || err == EDQUOT) {
+  if (FolderRefuses(err) || err == EROFS || NoRoomForAFile(err)) {
     return false;
   }
   // No unnamed files here (an old kernel, a network file system): a hidden named one, under a
@@ -61,7 +71,7 @@ bool MakeTemporary(const Place& place, Temporary& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryName(place.name);
     temp.fd = Fd(sys::openat(temp.dir, name.c_str(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, born));
     if (!temp.fd.Valid()) {
       if (errno == EEXIST) {
         continue;
@@ -119,9 +129,29 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The permissions the player's own new files get: 0666 less the umask, which only the kernel's
+// word on this process tells without changing it; 0600 where that cannot be read.
+mode_t PlayersNewFileMode() {
+  Fd status(sys::openat(AT_FDCWD, "/proc/self/status", O_RDONLY | O_CLOEXEC, 0));
+  std::string text;
+  if (!status.Valid() || !ReadUpTo(status.Get(), 1 << 16, [&text](std::string_view bytes) {
+        text += bytes;
+        return true;
+      })) {
+    return 0600;
+  }
+  const std::size_t at = text.find("\nUmask:");
+  if (at == std::string::npos) {
+    return 0600;
+  }
+  const unsigned long umask = std::strtoul(text.c_str() + at + 8, nullptr, 8);
+  return static_cast<mode_t>(0666 & ~umask);
+}
+
 // Gives the new file what the old one has: its owner and group, permissions and attributes
 // where it is the player's own (or the player is root); otherwise permissions never wider than
-// either the old file's or the new file's own. False with errno set if that cannot be done.
+// either the old file's or the player's own new files'. False with errno set if that cannot be
+// done.
 bool TakeOver(const Locked& old, int fd) {
   const uid_t me = sys::geteuid();
   if (me == 0 || old.info.st_uid == me) {
@@ -131,8 +161,7 @@ bool TakeOver(const Locked& old, int fd) {
     }
     return CopyAttributes(old.fd.Get(), fd);
   }
-  struct stat made {};
-  return sys::fstat(fd, &made) == 0 && sys::fchmod(fd, made.st_mode & old.info.st_mode & 0777) == 0;
+  return sys::fchmod(fd, PlayersNewFileMode() & old.info.st_mode & 0777) == 0;
 }
 
 // Gives the unnamed temporary file its name for the rename.
@@ -165,7 +194,9 @@ std::optional<std::string> ReplaceWhole(const std::filesystem::path& file, Locke
     const int err = errno;
     const std::string refusal =
         Failure(Step::Save, file, store_text::CannotCreateTemporaryIn(place.dirPath, err));
-    if (FolderRefuses(err)) {
+    // Where no new file can be made (the folder refuses, or no inode is free), the file itself
+    // may still take the new table.
+    if (FolderRefuses(err) || NoRoomForAFile(err)) {
       return refusal;
     }
     throw ChampionsError(refusal + kept);
