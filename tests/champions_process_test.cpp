@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -523,6 +524,55 @@ TEST(SaveChampions, ABusyFileNamesTheProgramThatHoldsIt) {
                                   std::to_string(holder) + "). Прежний файл рекордов не изменён.",
                               file));
   EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
+}
+
+// A holder of the lock chooses its own name (it may hold a line break, a closing quote and a
+// right-to-left override): the player reads it with those replaced, the game's own words after
+// it as they stand.
+TEST(SaveChampions, AHoldersNameCannotBreakOrTurnTheMessage) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  // The holder is sleep(1) run under a name of its choosing (the kernel names a process after
+  // the file it was started from), keeping the lock it took before.
+  const fs::path named = dir / "game\n\xC2\xBB \xE2\x80\xAEok";
+  fs::create_symlink("/bin/sleep", named);
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) {
+      ::_exit(1);
+    }
+    ::execl(named.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  char byte = 0;
+  ::close(ready[1]);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder did not take the lock";
+  // Started as sleep(1) once the pipe closes on exec.
+  ASSERT_EQ(::read(ready[0], &byte, 1), 0);
+  ::close(ready[0]);
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  VirtualClock(calls);
+  sys::Calls() = calls;
+  std::string message;
+  try {
+    ChampionsStore(file).Update([](ChampionList onDisk) { return onDisk; });
+  } catch (const ChampionsError& e) {
+    message = e.what();
+  }
+  sys::Calls() = sys::SystemCalls::Real();
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд "
+                              "занят программой «game" +
+                                  r + "\xC2\xBB " + r + "ok» (процесс " + std::to_string(holder) +
+                                  "). Прежний файл рекордов не изменён.",
+                              file));
 }
 
 }  // namespace

@@ -694,7 +694,7 @@ TEST(StoreMessages, EachTextReadsAsThePlayerSeesIt) {
        "Не удалось открыть файл рекордов «/home/ann/game/toppop.res»: символические ссылки "
        "замкнуты в петлю."},
       {text::Cause(EBUSY), "файл или устройство заняты"},
-      {text::Cause(12345), "системная ошибка 12345 (" + std::string(std::strerror(12345)) + ")"},
+      {text::Cause(12345), "системная ошибка с кодом 12345"},
       {text::NotRegular(S_IFIFO), "это именованный канал, а не обычный файл"},
       {text::NotRegular(S_IFCHR), "это устройство, а не обычный файл"},
       {text::NotRegular(S_IFSOCK), "это сокет, а не обычный файл"},
@@ -732,6 +732,45 @@ TEST(StoreMessages, EachTextReadsAsThePlayerSeesIt) {
   };
   for (const auto& [made, expected] : cases) {
     EXPECT_EQ(made, expected);
+  }
+}
+
+// Whatever errno a call of the store meets, the player reads its cause in Russian words: no
+// English text of the system's, no bare "Stale file handle".
+TEST(StoreMessages, EveryCauseIsInRussianWords) {
+  for (int err = 1; err <= 140; ++err) {
+    SCOPED_TRACE(err);
+    const std::string cause = store_text::Cause(err);
+    EXPECT_FALSE(cause.empty());
+    for (const char c : cause) {
+      EXPECT_FALSE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << cause;
+    }
+  }
+  EXPECT_EQ(store_text::Cause(ESTALE),
+            "файл на сетевом диске устарел: его заменили или удалили с другой машины");
+}
+
+// Names from outside the game (a process's, a file's) are shown with every control character,
+// direction mark or override and byte that is not UTF-8 replaced, so that none breaks the
+// message's line or quotes or turns the game's own words around; other letters stay.
+TEST(StoreMessages, NamesFromOutsideCannotBreakOrTurnTheMessage) {
+  namespace text = store_text;
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {"game\n\xC2\xBB \xE2\x80\xAEok", "game" + r + "\xC2\xBB " + r + "ok"},
+      {"tab\there\r\x1b[31m", "tab" + r + "here" + r + r + "[31m"},
+      {"\xE2\x81\xA6isolate\xE2\x81\xA9\xE2\x80\x8F", r + "isolate" + r + r},
+      {"c1\xC2\x85line\xE2\x80\xA8sep", "c1" + r + "line" + r + "sep"},
+      {"bad\xFF\xC0\x80utf\xED\xA0\x80", "bad" + r + r + r + "utf" + r + r + r},
+      {"Рекорды игры 15 \xF0\x9F\x98\x80", "Рекорды игры 15 \xF0\x9F\x98\x80"},
+  };
+  for (const auto& [raw, shown] : cases) {
+    SCOPED_TRACE(raw);
+    EXPECT_EQ(text::Printable(raw), shown);
+    EXPECT_EQ(text::Busy(5, text::LockHolder{false, raw, 42}),
+              "файл больше 5 секунд занят программой «" + shown + "» (процесс 42)");
+    EXPECT_EQ(text::FullPath(fs::path("/home/ann") / raw / "toppop.res"),
+              "/home/ann/" + shown + "/toppop.res");
   }
 }
 
@@ -913,6 +952,115 @@ TEST_F(SaveChampions, TheTemporaryFileOfASaveStillRunningIsNotSweptAway) {
   EXPECT_EQ(besides, "saved");
   EXPECT_EQ(ReadBytes(file), FileOf({{"Ann", "00:01"}}));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+}
+
+// On a network file system another machine's save replaces the file under this one's open
+// descriptor: a call on it answers ESTALE once, and the store opens the name again rather than
+// report it. A file system that answers so for ever still gets an answer, in Russian.
+TEST_F(Store, AFileReplacedFromAnotherMachineIsOpenedAgain) {
+  struct Case {
+    const char* call;
+    void (*breakIt)(sys::SystemCalls&, int* left);
+  };
+  const Case cases[] = {
+      {"openat",
+       [](sys::SystemCalls& c, int* left) {
+         c.openat = [left](int at, const char* name, int flags, mode_t mode) {
+           if (std::string(name) == "toppop.res" && (flags & O_CREAT) == 0 && (*left)-- > 0) {
+             errno = ESTALE;
+             return -1;
+           }
+           return ::openat(at, name, flags, mode);
+         };
+       }},
+      {"fstat",
+       [](sys::SystemCalls& c, int* left) {
+         c.fstat = [left](int fd, struct stat* info) {
+           if ((*left)-- > 0) {
+             errno = ESTALE;
+             return -1;
+           }
+           return ::fstat(fd, info);
+         };
+       }},
+      {"read",
+       [](sys::SystemCalls& c, int* left) {
+         c.read = [left](int fd, void* buffer, std::size_t size) -> ssize_t {
+           if ((*left)-- > 0) {
+             errno = ESTALE;
+             return -1;
+           }
+           return ::read(fd, buffer, size);
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool forEver : {false, true}) {
+      SCOPED_TRACE(std::string(c.call) + (forEver ? ", for ever" : ", once"));
+      TempDir dir;
+      const fs::path file = dir / "toppop.res";
+      WriteBytes(file, FileOf(Ranked(2)));
+      int left = forEver ? 1000 : 1;
+      sys::SystemCalls calls = sys::SystemCalls::Real();
+      VirtualClock(calls);
+      c.breakIt(calls, &left);
+      ChampionsStore store(file);
+      sys::Calls() = calls;
+      std::string message;
+      ChampionList entries;
+      try {
+        store.Load(entries);
+        left = forEver ? 1000 : 1;
+        store.Update([](ChampionList onDisk) {
+          onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
+          return onDisk;
+        });
+      } catch (const ChampionsError& e) {
+        message = e.what();
+      }
+      sys::Calls() = sys::SystemCalls::Real();
+      if (forEver) {
+        EXPECT_NE(message.find("файл на сетевом диске устарел"), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(file), FileOf(Ranked(2)));
+      } else {
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(PairsOf(entries), Ranked(2));
+        EXPECT_EQ(ReadBytes(file), FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}}));
+      }
+    }
+  }
+}
+
+// A named pipe swapped in for the file between the look at the name and its opening, which the
+// open then refuses (a pipe of another user): told as what it is, not as a missing right.
+TEST_F(SaveChampions, APipeSwappedInAtTheOpenIsToldAsAPipe) {
+  for (const bool clearing : {false, true}) {
+    SCOPED_TRACE(clearing ? "clearing" : "recording");
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    calls.openat = [&dir](int at, const char* name, int flags, mode_t mode) {
+      if (std::string(name) == "toppop.res" && (flags & O_ACCMODE) == O_RDWR) {
+        fs::rename(dir / "pipe", dir / "toppop.res");
+        errno = EACCES;
+        return -1;
+      }
+      return ::openat(at, name, flags, mode);
+    };
+    Champions table(StoreOver(file, calls));
+    std::string message;
+    try {
+      ClearOrRecord(table, clearing);
+    } catch (const ChampionsError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, Expected("Не удалось записать файл рекордов «%F»: это именованный канал, "
+                                "а не обычный файл. Он оставлен как есть.",
+                                file, !clearing));
+    EXPECT_TRUE(fs::is_fifo(file));
+  }
 }
 
 // --- Temporary names ---

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace fifteen::store_text {
@@ -53,8 +52,77 @@ std::string Cause(int err) {
       return "файл уже существует";
     case ENOTEMPTY:
       return "каталог не пуст";
+    case ESTALE:
+      return "файл на сетевом диске устарел: его заменили или удалили с другой машины";
+    case ETIMEDOUT:
+      return "сетевой диск не ответил вовремя";
+    case EAGAIN:
+      return "ресурс временно недоступен";
+    case EINTR:
+      return "вызов прерван сигналом";
+    case ENOLCK:
+      return "файловая система не даёт заблокировать файл";
+    case EOPNOTSUPP:
+      return "файловая система не поддерживает эту операцию";
+    case ENXIO:
+    case ENODEV:
+      return "нет такого устройства";
+    case ENOMEDIUM:
+      return "в устройстве нет носителя";
+    case EBADF:
+      return "файл уже закрыт";
+    case EFAULT:
+      return "неверный адрес в памяти";
+    case ENOSYS:
+      return "система не поддерживает этот вызов";
+    case EOVERFLOW:
+    case ERANGE:
+    case E2BIG:
+      return "значение слишком велико";
+    case EMLINK:
+      return "у файла слишком много имён";
+    case EDEADLK:
+      return "ожидание блокировки привело бы к взаимной блокировке";
+    case ESPIPE:
+      return "в этом файле нельзя перейти к другому месту";
+    case EPIPE:
+      return "канал закрыт с другой стороны";
+    case ENOTCONN:
+    case ESHUTDOWN:
+    case ENOLINK:
+    case ECOMM:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ECONNABORTED:
+      return "связь с сетевым диском потеряна";
+    case EREMOTEIO:
+    case EPROTO:
+    case EBADMSG:
+      return "ошибка сетевого диска или устройства";
+    case EUCLEAN:
+      return "файловая система повреждена";
+    case ENOBUFS:
+      return "недостаточно памяти в системе";
+    case ENODATA:
+      return "нет таких данных";
+    case ENOKEY:
+    case EKEYEXPIRED:
+    case EKEYREVOKED:
+    case EKEYREJECTED:
+      return "нет ключа для доступа к зашифрованному файлу";
+    case ECANCELED:
+      return "операция отменена";
+    case ENOTTY:
+      return "операция не подходит для этого файла";
+    case ENOTBLK:
+      return "это не блочное устройство";
     default:
-      return "системная ошибка " + std::to_string(err) + " (" + std::strerror(err) + ")";
+      // Only the number: the system's own words for it are English.
+      return "системная ошибка с кодом " + std::to_string(err);
   }
 }
 
@@ -100,6 +168,58 @@ const char* StepText(Step step) {
 
 }  // namespace
 
+std::string Printable(std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    // The length of a well-formed UTF-8 sequence starting here, and the code point it holds.
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (byte < 0x80) {
+      length = 1;
+      point = byte;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+      point = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+      point = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+      point = byte & 0x07;
+    }
+    bool valid = length != 0 && at + length <= text.size();
+    for (std::size_t i = 1; valid && i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      valid = (next & 0xC0) == 0x80;
+      point = (point << 6) | (next & 0x3F);
+    }
+    valid = valid && !(length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) &&
+            !(length == 4 && (point < 0x10000 || point > 0x10FFFF));
+    if (!valid) {
+      shown += kReplacement;
+      ++at;
+      continue;
+    }
+    // Controls break the line or the quotes; the direction marks and overrides turn what
+    // follows around, the game's own words included.
+    const bool control = point < 0x20 || (point >= 0x7F && point <= 0x9F);
+    const bool direction = point == 0x061C || point == 0x200E || point == 0x200F ||
+                           (point >= 0x202A && point <= 0x202E) ||
+                           (point >= 0x2066 && point <= 0x2069) || point == 0x2028 ||
+                           point == 0x2029;
+    if (control || direction) {
+      shown += kReplacement;
+    } else {
+      shown.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return shown;
+}
+
 std::string FullPath(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path shown = std::filesystem::absolute(path, ec);
@@ -110,7 +230,7 @@ std::string FullPath(const std::filesystem::path& path) {
   if (shown.has_relative_path() && !shown.has_filename()) {
     shown = shown.parent_path();  // "/game/" -> "/game"
   }
-  return shown.string();
+  return Printable(shown.string());
 }
 
 std::string Failure(Step step, const std::filesystem::path& file, const std::string& cause,
@@ -182,8 +302,8 @@ std::string Busy(long seconds, const std::optional<LockHolder>& holder) {
   if (holder->sameProgram) {
     return text + "другой копией игры (процесс " + std::to_string(holder->pid) + ")";
   }
-  return text + "программой «" + holder->command + "» (процесс " + std::to_string(holder->pid) +
-         ")";
+  return text + "программой «" + Printable(holder->command) + "» (процесс " +
+         std::to_string(holder->pid) + ")";
 }
 
 std::string TooLargeToRewrite(const std::string& refusal, std::size_t bound) {

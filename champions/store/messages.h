@@ -33,7 +33,13 @@ inline constexpr const char* kOldContentRestored =
 inline constexpr const char* kOldContentLost =
     " Прежнее содержимое файла рекордов восстановить не удалось: файл может быть неполным.";
 
-// A path as the player can find it: whole, from the root ("." or a bare name says nothing).
+// A name from outside (a file's, a process's) as it may be shown: every control character, line
+// or paragraph separator, direction mark or override and every byte that is not UTF-8 replaced
+// by U+FFFD, so that it can neither break the message's lines nor turn its words around.
+std::string Printable(std::string_view text);
+
+// A path as the player can find it: whole, from the root ("." or a bare name says nothing),
+// made Printable.
 std::string FullPath(const std::filesystem::path& path);
 
 // "Не удалось <step> файл рекордов «<file>»: <cause>." and the outcome after it.

@@ -44,6 +44,14 @@ Fd OpenFolder(int at, const std::filesystem::path& dir, const std::filesystem::p
 // The error of an open() of the file itself that failed.
 [[noreturn]] void OpenFailed(const std::filesystem::path& file, const Place& place, int err,
                              bool exclusive) {
+  // Something else swapped in under the name since it was looked at (a pipe of another user
+  // refuses to be opened): said as what it is.
+  struct stat named {};
+  if (sys::fstatat(place.dir.Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
+    throw ChampionsError(Failure(exclusive ? Step::Write : Step::Read, file,
+                                 store_text::NotRegular(named.st_mode), store_text::kLeftAlone));
+  }
   if (err == EACCES) {
     // Say which of the two rights is missing.
     if (sys::faccessat(place.dir.Get(), place.name.c_str(), R_OK, AT_EACCESS) != 0) {
@@ -194,6 +202,7 @@ Locked OpenLocked(const std::filesystem::path& file, bool exclusive) {
   const Step step = exclusive ? Step::Write : Step::Read;
   const auto deadline = sys::now() + kLockPatience;
   bool created = false;
+  int stale = 0;
   for (;;) {
     if (sys::now() > deadline) {
       // The name keeps leading elsewhere: something replaces the file all the time.
@@ -217,8 +226,10 @@ Locked OpenLocked(const std::filesystem::path& file, bool exclusive) {
     f.fd = Fd(sys::openat(dir, name, (exclusive ? O_RDWR : O_RDONLY) | kCommon, 0));
     if (!f.fd.Valid()) {
       const int err = errno;
-      if (err == ELOOP) {
-        continue;  // the name became a link since it was resolved: resolve it again
+      if (err == ELOOP || (err == ESTALE && ++stale < kStaleRounds)) {
+        // The name became a link since it was resolved, or (on a network file system) another
+        // machine replaced the file: resolve it again.
+        continue;
       }
       if (err != ENOENT) {
         OpenFailed(file, f.place, err, exclusive);
@@ -235,8 +246,12 @@ Locked OpenLocked(const std::filesystem::path& file, bool exclusive) {
     }
     f.created = created;
     if (sys::fstat(f.fd.Get(), &f.info) != 0) {
+      const int err = errno;
+      if (err == ESTALE && ++stale < kStaleRounds) {
+        continue;
+      }
       throw ChampionsError(
-          Failure(step, file, store_text::Cause(errno), exclusive ? store_text::kOldFileKept : ""));
+          Failure(step, file, store_text::Cause(err), exclusive ? store_text::kOldFileKept : ""));
     }
     if (!S_ISREG(f.info.st_mode)) {
       throw ChampionsError(

@@ -27,6 +27,10 @@ inline bool SharedFolder(const struct stat& folder) {
   return (folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// How often a file another machine replaced under an open descriptor (ESTALE) is opened again
+// before that is told: a file system that answers so for ever still gets an answer.
+inline constexpr int kStaleRounds = 5;
+
 // Where the file is: its folder, open, and its name there, after every symbolic link.
 struct Place {
   Fd dir;

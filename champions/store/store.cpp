@@ -35,6 +35,13 @@ bool ReadTable(const Locked& locked, ChampionsReader& reader) {
   return read;
 }
 
+// Whether a read that failed is to be made again: on a network file system another machine's
+// save replaced the file under its open descriptor (ESTALE), and the name now leads to the new
+// one. A few rounds, so that a file system that answers so forever still ends.
+bool StaleAgain(int err, int round) {
+  return err == ESTALE && round < store_detail::kStaleRounds;
+}
+
 const char* Kept(const Locked& locked) {
   return locked.created ? store_text::kNothingWritten : store_text::kOldFileKept;
 }
@@ -44,14 +51,19 @@ const char* Kept(const Locked& locked) {
 ChampionsStore::ChampionsStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 void ChampionsStore::Load(ChampionList& entries) {
-  entries.clear();
-  const Locked locked = store_detail::OpenLocked(file_, false);
-  ChampionsReader reader;
-  const bool read = ReadTable(locked, reader);
-  const int err = errno;
-  entries = reader.TakeEntries();  // on a failure, the whole pairs before it
-  if (!read) {
-    throw ChampionsError(Failure(Step::Read, file_, store_text::Cause(err)));
+  for (int round = 1;; ++round) {
+    entries.clear();
+    const Locked locked = store_detail::OpenLocked(file_, false);
+    ChampionsReader reader;
+    const bool read = ReadTable(locked, reader);
+    const int err = errno;
+    entries = reader.TakeEntries();  // on a failure, the whole pairs before it
+    if (read) {
+      return;
+    }
+    if (!StaleAgain(err, round)) {
+      throw ChampionsError(Failure(Step::Read, file_, store_text::Cause(err)));
+    }
   }
 }
 
@@ -61,8 +73,12 @@ ChampionList ChampionsStore::Update(
     Locked locked = store_detail::OpenLocked(file_, true);
     ChampionsReader reader;
     if (!ReadTable(locked, reader)) {
+      const int err = errno;
+      if (StaleAgain(err, round)) {
+        continue;
+      }
       // What could not be read must not be written over.
-      throw ChampionsError(Failure(Step::Read, file_, store_text::Cause(errno),
+      throw ChampionsError(Failure(Step::Read, file_, store_text::Cause(err),
                                    store_text::kNothingWrittenOverUnread));
     }
     ChampionList entries = change(reader.TakeEntries());
