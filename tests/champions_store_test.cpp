@@ -1205,6 +1205,79 @@ TEST_F(Store, AWriterHoldsTheFileAloneWithFlockOrFcntlLocks) {
   }
 }
 
+// The holder is named where /proc/locks numbers the file's device otherwise than stat() does
+// (a btrfs subvolume, an overlay over layers of different file systems): by the device of the
+// mount the file is on. A lock of another file on that device with another inode, or one on
+// a device neither number names, is no holder of this file.
+TEST_F(Store, TheHolderIsNamedWhereTheLocksNumberTheDeviceByItsMount) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  const std::string mount = [&] {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    const std::string fdinfo = ReadBytes("/proc/self/fdinfo/" + std::to_string(fd));
+    ::close(fd);
+    const std::size_t at = fdinfo.find("mnt_id:");
+    return at == std::string::npos ? std::string()
+                                   : std::to_string(std::stol(fdinfo.substr(at + 7)));
+  }();
+  if (mount.empty()) {
+    GTEST_SKIP() << "no mnt_id in /proc/self/fdinfo (a kernel before 3.15)";
+  }
+  const std::string pid = std::to_string(::getpid());
+  const std::string inode = std::to_string(info.st_ino);
+  struct Case {
+    const char* name;
+    std::string locks;
+    bool named;
+  };
+  const Case cases[] = {
+      {"the mount's device", "1: FLOCK  ADVISORY  WRITE " + pid + " 00:2e:" + inode + " 0 EOF\n",
+       true},
+      {"another inode there", "1: FLOCK  ADVISORY  WRITE " + pid + " 00:2e:" + inode + "1 0 EOF\n",
+       false},
+      {"another device", "1: FLOCK  ADVISORY  WRITE " + pid + " 00:2f:" + inode + " 0 EOF\n",
+       false},
+  };
+  WriteBytes(dir / "mountinfo", "1 0 0:12 / / rw - ext4 /dev/sda1 rw\n" + mount + " 1 0:46 / " +
+                                    dir.Path().string() +
+                                    " rw,relatime - btrfs /dev/sda2 rw,subvol=/game\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir / "locks", c.locks);
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    VirtualClock(calls);
+    calls.openat = [&dir](int at, const char* name, int flags, mode_t mode) {
+      const std::string path = name;
+      if (path == "/proc/locks" || path == "/proc/self/mountinfo") {
+        return ::openat(at, (dir / fs::path(path).filename()).c_str(), flags, mode);
+      }
+      return ::openat(at, name, flags, mode);
+    };
+    sys::Calls() = calls;
+    ChampionsStore first(file);
+    ChampionsStore second(file);
+    std::string message;
+    first.Update([&](ChampionList onDisk) {
+      try {
+        second.Update([](ChampionList) { return ChampionList{}; });
+      } catch (const ChampionsError& e) {
+        message = e.what();
+      }
+      return onDisk;
+    });
+    EXPECT_EQ(message,
+              Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд "
+                       "занят " +
+                           std::string(c.named ? "другой копией игры (процесс " + pid + ")"
+                                               : "другой программой или другой копией игры") +
+                           ". Прежний файл рекордов не изменён.",
+                       file));
+  }
+}
+
 // Where no lock works at all, the player is told so once, and a result another copy wrote over
 // between this save and its reading back is written again.
 TEST_F(Store, WithNoLockAtAllASaveWrittenOverIsMadeAgainAndThePlayerToldOnce) {

@@ -3,11 +3,15 @@
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "champions/store/io.h"
 #include "champions/store/sys.h"
@@ -38,6 +42,34 @@ std::string LinkOf(const std::string& path) {
   char target[PATH_MAX];
   const ssize_t n = sys::readlinkat(AT_FDCWD, path.c_str(), target, sizeof target);
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The device numbers /proc/locks may give the open file `fd`: stat's, and that of the mount it
+// is on (the mount's number from /proc/self/fdinfo, its device from /proc/self/mountinfo). The
+// two differ where a file system gives its files a device of their own: a btrfs subvolume, an
+// overlay over layers of different file systems; /proc/locks then shows the mount's.
+std::vector<std::pair<unsigned, unsigned>> DevicesOf(int fd, const struct stat& info) {
+  std::vector<std::pair<unsigned, unsigned>> devices{{::major(info.st_dev), ::minor(info.st_dev)}};
+  const std::string fdinfo = ReadSmallFile(("/proc/self/fdinfo/" + std::to_string(fd)).c_str());
+  const std::size_t at = fdinfo.find("mnt_id:");
+  if (at == std::string::npos) {
+    return devices;
+  }
+  const std::string mount = std::to_string(std::strtol(fdinfo.c_str() + at + 7, nullptr, 10));
+  // Lines such as "94 62 0:44 / /home rw,relatime - btrfs /dev/sda2 rw".
+  std::istringstream lines(ReadSmallFile("/proc/self/mountinfo"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string id, parent, device;
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (words >> id >> parent >> device && id == mount &&
+        std::sscanf(device.c_str(), "%u:%u", &major, &minor) == 2) {
+      devices.emplace_back(major, minor);
+      break;
+    }
+  }
+  return devices;
 }
 
 }  // namespace
@@ -75,7 +107,8 @@ std::optional<LockKind> TryLock(int fd, bool exclusive) {
   }
 }
 
-std::optional<store_text::LockHolder> LockHolderOf(const struct stat& info) {
+std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& info) {
+  const std::vector<std::pair<unsigned, unsigned>> devices = DevicesOf(fd, info);
   // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's has "->".
   std::istringstream lines(ReadSmallFile("/proc/locks"));
   for (std::string line; std::getline(lines, line);) {
@@ -90,7 +123,8 @@ std::optional<store_text::LockHolder> LockHolderOf(const struct stat& info) {
     unsigned minor = 0;
     unsigned long long inode = 0;
     if (std::sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 ||
-        major != ::major(info.st_dev) || minor != ::minor(info.st_dev) || inode != info.st_ino) {
+        inode != info.st_ino ||
+        std::find(devices.begin(), devices.end(), std::make_pair(major, minor)) == devices.end()) {
       continue;
     }
     store_text::LockHolder holder;

@@ -19,9 +19,9 @@ enum class LockKind { Flock, OpenFileDescription, None };
 // file holds a lock that conflicts. LockKind::None: no lock works on this file at all.
 std::optional<LockKind> TryLock(int fd, bool exclusive);
 
-// Who holds a lock on the file `info` describes, as far as /proc/locks tells; nullopt when no
-// holder can be seen (a lock of another machine, or one without a process).
-std::optional<store_text::LockHolder> LockHolderOf(const struct stat& info);
+// Who holds a lock on the open file `fd` that `info` describes, as far as /proc/locks tells;
+// nullopt when no holder can be seen (a lock of another machine, or one without a process).
+std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& info);
 
 FIFTEEN_STORE_BUILD_END
 }  // namespace fifteen::store_detail

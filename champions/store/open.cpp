@@ -81,10 +81,10 @@ LockKind WaitForLock(const std::filesystem::path& file, int fd, const struct sta
       return *kind;
     }
     if (sys::now() > deadline) {
-      throw ChampionsError(
-          Failure(exclusive ? Step::Save : Step::Read, file,
-                  store_text::Busy(static_cast<long>(kLockPatience.count()), LockHolderOf(info)),
-                  exclusive ? store_text::kOldFileKept : ""));
+      throw ChampionsError(Failure(
+          exclusive ? Step::Save : Step::Read, file,
+          store_text::Busy(static_cast<long>(kLockPatience.count()), LockHolderOf(fd, info)),
+          exclusive ? store_text::kOldFileKept : ""));
     }
     // Another copy holds the lock only for the moment of its save.
     sys::sleep(std::chrono::milliseconds(2));
