@@ -1063,6 +1063,41 @@ TEST_F(SaveChampions, APipeSwappedInAtTheOpenIsToldAsAPipe) {
   }
 }
 
+// Another user leaves 20 000 files named like the game's temporaries in a shared folder: a save
+// opens none of them and looks at only a few, so its cost stays that of a save in an empty
+// folder (the calls are counted; the times are in the note).
+TEST_F(SaveChampions, TheSweepCostsLittleWhateverAnotherUserLeaves) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(2)));
+  for (int i = 0; i < 20000; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".toppop.res.tmp-%016x", i * 7919 + 12345);
+    const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  int opens = 0;
+  int looks = 0;
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.openat = [&opens](int at, const char* name, int flags, mode_t mode) {
+    ++opens;
+    return ::openat(at, name, flags, mode);
+  };
+  calls.fstatat = [&looks](int at, const char* name, struct stat* info, int flags) {
+    ++looks;
+    return ::fstatat(at, name, info, flags);
+  };
+  ChampionsStore store(file);
+  sys::Calls() = calls;
+  // The files are the test runner's; the player is someone else.
+  sys::Calls().geteuid = [] { return ::geteuid() == 4242 ? uid_t{4243} : uid_t{4242}; };
+  store.Update([](ChampionList onDisk) { return onDisk; });
+  EXPECT_LE(opens, 10);
+  EXPECT_LE(looks, 80);
+  EXPECT_EQ(dir.Names().size(), 20001u) << "another user's file was removed";
+}
+
 // --- Temporary names ---
 
 // Without unnamed files (an old kernel, a network file system) the save uses a named temporary

@@ -61,24 +61,37 @@ void RemoveStaleTemporaries(int dir, const std::string& fileName) {
   if (listing == nullptr) {
     return;
   }
+  // Only the player's own files with one name are candidates, told by a look at the name that
+  // opens nothing; and the sweep stops after a few looks, so that whatever another user leaves
+  // in a shared folder (thousands of files named like the game's) costs a save little.
+  const uid_t me = sys::geteuid();
   std::vector<std::string> candidates;
-  while (const dirent* entry = sys::readdir(listing)) {
-    if (IsTemporaryName(entry->d_name, fileName)) {
+  int looks = 0;
+  for (int entries = 0;
+       entries < kSweepEntries && looks < kSweepLooks && candidates.size() < kSweepRemovals;
+       ++entries) {
+    const dirent* entry = sys::readdir(listing);
+    if (entry == nullptr) {
+      break;
+    }
+    if (!IsTemporaryName(entry->d_name, fileName)) {
+      continue;
+    }
+    ++looks;
+    struct stat info {};
+    if (sys::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == me && info.st_nlink == 1) {
       candidates.emplace_back(entry->d_name);
     }
   }
   sys::closedir(listing);
   for (const std::string& name : candidates) {
-    struct stat info {};
-    if (sys::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode)) {
-      continue;
-    }
     // Opened for writing: an fcntl() lock that conflicts with a reader's needs it.
+    struct stat info {};
     Fd fd(
         sys::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     if (!fd.Valid() || sys::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_nlink != 1 || info.st_uid != sys::geteuid()) {
+        info.st_nlink != 1 || info.st_uid != me) {
       continue;
     }
     // A running save holds its temporary file's shared lock until its rename.
