@@ -173,19 +173,30 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
   const std::string link = ".toppop.res.tmp-00000000000000aa";
   const std::string pipe = ".toppop.res.tmp-00000000000000bb";
   const std::string second = ".toppop.res.tmp-00000000000000cc";
-  const std::set<std::string> kept = {live,
-                                      link,
-                                      pipe,
-                                      second,
-                                      "mine",
-                                      ".toppop.res.bak",
-                                      ".toppop.res.tmp-4242-7",
-                                      ".other.res.tmp-0123456789abcdef",
-                                      "toppop.res"};
-  for (const bool withFlock : {true, false}) {
+  const std::string foreign = ".toppop.res.tmp-00000000000000dd";
+  const bool asRoot = ::geteuid() == 0;  // only root can leave a file of another user
+  enum class Locks { Flock, Fcntl, None };
+  for (const Locks locks : {Locks::Flock, Locks::Fcntl, Locks::None}) {
     for (const bool clearing : {false, true}) {
-      SCOPED_TRACE(std::string(withFlock ? "flock" : "no flock, fcntl locks") +
+      SCOPED_TRACE(std::string(locks == Locks::Flock   ? "flock"
+                               : locks == Locks::Fcntl ? "no flock, fcntl locks"
+                                                       : "no lock at all") +
                    (clearing ? ", clearing" : ", recording"));
+      std::set<std::string> kept = {live,
+                                    link,
+                                    pipe,
+                                    second,
+                                    "mine",
+                                    ".toppop.res.bak",
+                                    ".toppop.res.tmp-4242-7",
+                                    ".other.res.tmp-0123456789abcdef",
+                                    "toppop.res"};
+      if (asRoot) {
+        kept.insert(foreign);
+      }
+      if (locks == Locks::None) {
+        kept.insert(dead);  // a running save cannot be told from a dead one
+      }
       TempDir dir;
       WriteBytes(dir / "toppop.res", FileOf(Ranked(2)));
       for (const std::string& name :
@@ -193,16 +204,26 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
             std::string(".other.res.tmp-0123456789abcdef"), std::string("mine")}) {
         WriteBytes(dir / name, "half");
       }
+      if (asRoot) {
+        WriteBytes(dir / foreign, "half");
+        ASSERT_EQ(::chown((dir / foreign).c_str(), 4242, 4242), 0);
+      }
       fs::create_symlink("mine", dir / link);
       ASSERT_EQ(::mkfifo((dir / pipe).c_str(), 0600), 0);
       fs::create_hard_link(dir / "mine", dir / second);
       // The running save's hold on its temporary file, as the store takes it.
       const int running = ::open((dir / live).c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(running, 0);
-      ASSERT_TRUE(HoldShared(running, withFlock)) << std::strerror(errno);
+      ASSERT_TRUE(HoldShared(running, locks != Locks::Fcntl)) << std::strerror(errno);
       sys::SystemCalls calls = sys::SystemCalls::Real();
-      if (!withFlock) {
+      if (locks != Locks::Flock) {
         calls.flock = [](int, int) {
+          errno = ENOLCK;
+          return -1;
+        };
+      }
+      if (locks == Locks::None) {
+        calls.fcntl_lock = [](int, int, struct flock*) {
           errno = ENOLCK;
           return -1;
         };
@@ -1553,6 +1574,29 @@ TEST_F(LoadChampions, AFileThatKeepsGrowingIsReadToItsSizeAtTheStart) {
 
 // --- Every call failing ---
 
+// Counts the descriptors the store opens and closes through `calls`: the set of those still
+// open, which is empty again after every call of the store, whatever failed.
+std::shared_ptr<std::set<int>> CountDescriptors(sys::SystemCalls& calls) {
+  auto open = std::make_shared<std::set<int>>();
+  calls.openat = [open, real = calls.openat](int at, const char* name, int flags, mode_t mode) {
+    const int fd = real(at, name, flags, mode);
+    if (fd >= 0) {
+      open->insert(fd);
+    }
+    return fd;
+  };
+  // Linux frees a descriptor whatever close() reports.
+  calls.close = [open, real = calls.close](int fd) {
+    open->erase(fd);
+    return real(fd);
+  };
+  calls.closedir = [open, real = calls.closedir](DIR* listing) {
+    open->erase(::dirfd(listing));
+    return real(listing);
+  };
+  return open;
+}
+
 // Makes `call` fail from its `successes`+1-th use on: it returns `failure` with errno `err`.
 template <typename R, typename... A>
 void FailAfter(std::function<R(A...)>& call, int successes, R failure, int err) {
@@ -1581,8 +1625,8 @@ TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
       // A close that fails has still closed (Linux frees the descriptor whatever it reports).
       {"close",
        [](Calls& c, int k) {
-         c.close = [k](int fd) mutable {
-           const int closed = ::close(fd);
+         c.close = [k, real = c.close](int fd) mutable {
+           const int closed = real(fd);
            return k-- > 0 ? closed : (errno = EIO, -1);
          };
        }},
@@ -1614,8 +1658,8 @@ TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
        [](Calls& c, int k) { FailAfter(c.readdir, k, static_cast<dirent*>(nullptr), EIO); }},
       {"closedir",
        [](Calls& c, int k) {
-         c.closedir = [k](DIR* listing) mutable {
-           const int closed = ::closedir(listing);
+         c.closedir = [k, real = c.closedir](DIR* listing) mutable {
+           const int closed = real(listing);
            return k-- > 0 ? closed : (errno = EIO, -1);
          };
        }},
@@ -1633,6 +1677,7 @@ TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
         WriteBytes(file, FileOf(old));
         fs::create_symlink("toppop.res", dir / "link.res");  // the links are followed too
         Calls calls = inPlace ? RefusingNewFiles() : Calls::Real();
+        const auto open = CountDescriptors(calls);
         Champions table(StoreOver(dir / "link.res", calls));
         table.LoadChampions();
         c.breakIt(sys::Calls(), successes);
@@ -1656,13 +1701,203 @@ TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
         if (message.empty()) {
           EXPECT_EQ(onDisk, now) << "a save that failed said nothing";
         }
+        EXPECT_EQ(*open, std::set<int>{}) << "descriptors left open";
         sys::Calls() = calls;
         table.SaveChampions();
         EXPECT_EQ(ReadBytes(file), FileOf(now));
         EXPECT_EQ(dir.Names(), (std::set<std::string>{"link.res", "toppop.res"}));
         EXPECT_TRUE(fs::is_symlink(dir / "link.res"));
+        EXPECT_EQ(*open, std::set<int>{}) << "descriptors left open";
       }
     }
+  }
+}
+
+// Makes every other use of `call` fail with EINTR, from the first: a signal arrived meanwhile.
+template <typename R, typename... A>
+void InterruptEveryOther(std::function<R(A...)>& call, R failure) {
+  call = [real = call, failure, odd = true](A... args) mutable -> R {
+    odd = !odd;
+    if (!odd) {
+      errno = EINTR;
+      return failure;
+    }
+    return real(args...);
+  };
+}
+
+// Calls that succeed only in part or after an interruption are no failures: a read or write
+// interrupted by a signal (EINTR) or done short, a lock interrupted, are made again until done,
+// and the save leaves exactly the new table, in both ways of writing.
+TEST_F(SaveChampions, InterruptedAndShortCallsAreMadeAgainUntilDone) {
+  using Calls = sys::SystemCalls;
+  struct Case {
+    const char* name;
+    void (*breakIt)(Calls&);
+  };
+  const Case cases[] = {
+      {"read interrupted", [](Calls& c) { InterruptEveryOther(c.read, ssize_t{-1}); }},
+      {"write interrupted", [](Calls& c) { InterruptEveryOther(c.write, ssize_t{-1}); }},
+      {"flock interrupted", [](Calls& c) { InterruptEveryOther(c.flock, -1); }},
+      {"fcntl lock interrupted",
+       [](Calls& c) {
+         c.flock = [](int, int) {
+           errno = ENOLCK;
+           return -1;
+         };
+         InterruptEveryOther(c.fcntl_lock, -1);
+       }},
+      {"reads of one byte",
+       [](Calls& c) {
+         c.read = [](int fd, void* buffer, std::size_t size) {
+           return ::read(fd, buffer, size < 1 ? size : 1);
+         };
+       }},
+      {"writes of at most three bytes",
+       [](Calls& c) {
+         c.write = [](int fd, const void* buffer, std::size_t size) {
+           return ::write(fd, buffer, size < 3 ? size : 3);
+         };
+       }},
+  };
+  const Pairs old = Ranked(3);
+  Pairs now = old;
+  now.insert(now.begin(), {"Ann", "00:00"});
+  for (const bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", rewritten in place" : ", replaced whole"));
+      TempDir dir;
+      const fs::path file = dir / "toppop.res";
+      WriteBytes(file, FileOf(old));
+      Calls calls = inPlace ? RefusingNewFiles() : Calls::Real();
+      c.breakIt(calls);
+      const auto open = CountDescriptors(calls);
+      Champions table(StoreOver(file, calls));
+      EXPECT_NO_THROW(table.LoadChampions());
+      EXPECT_EQ(TableOf(table), old);
+      table.PendingResult() = "00:00";
+      table.SetNewChampionName("Ann");
+      EXPECT_NO_THROW(table.RecordChampion());
+      EXPECT_EQ(ReadBytes(file), FileOf(now));
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
+      EXPECT_EQ(*open, std::set<int>{}) << "descriptors left open";
+    }
+  }
+}
+
+// How a lock call fails tells whether the file is held or the file system has no such lock:
+// flock() answering EINVAL (a file system without it) leaves the locks of fcntl(), which still
+// keep a second save waiting; fcntl() answering EACCES (as some systems say "held") is a held
+// lock, not a missing one. Either way the second save waits, tells, and writes nothing.
+TEST_F(Store, ALockRefusedIsToldFromALockMissing) {
+  const std::pair<const char*, sys::SystemCalls> cases[] = {
+      {"flock: EINVAL",
+       [] {
+         sys::SystemCalls c = sys::SystemCalls::Real();
+         c.flock = [](int, int) {
+           errno = EINVAL;
+           return -1;
+         };
+         return c;
+       }()},
+      {"flock: EOPNOTSUPP",
+       [] {
+         sys::SystemCalls c = sys::SystemCalls::Real();
+         c.flock = [](int, int) {
+           errno = EOPNOTSUPP;
+           return -1;
+         };
+         return c;
+       }()},
+      {"fcntl: EACCES for held",
+       [] {
+         sys::SystemCalls c = sys::SystemCalls::Real();
+         c.flock = [](int, int) {
+           errno = ENOLCK;
+           return -1;
+         };
+         c.fcntl_lock = [](int fd, int command, struct flock* lock) {
+           const int done = ::fcntl(fd, command, lock);
+           if (done != 0 && errno == EAGAIN) {
+             errno = EACCES;
+           }
+           return done;
+         };
+         return c;
+       }()},
+  };
+  for (const auto& [name, base] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(1)));
+    sys::SystemCalls calls = base;
+    VirtualClock(calls);
+    sys::Calls() = calls;
+    ChampionsStore first(file);
+    ChampionsStore second(file);
+    std::string message;
+    first.Update([&](ChampionList onDisk) {
+      try {
+        second.Update([](ChampionList) { return ChampionList{}; });
+        message = "saved";
+      } catch (const ChampionsError& e) {
+        message = e.what();
+      }
+      return onDisk;
+    });
+    EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд "
+                                "занят другой программой или другой копией игры. Прежний файл "
+                                "рекордов не изменён.",
+                                file));
+    EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
+    EXPECT_EQ(first.TakeNotice(), "") << "a lock worked";
+  }
+}
+
+// A file system without extended attributes (ENOTSUP) has none to carry over, and where the
+// new file cannot be named through /proc/self/fd (no /proc: ENOENT) it is named by its
+// descriptor: the file is still replaced whole.
+TEST_F(SaveChampions, NoAttributesAndNoProcAreNoReasonNotToReplaceTheFileWhole) {
+  const std::pair<const char*, sys::SystemCalls> cases[] = {
+      {"no extended attributes",
+       [] {
+         sys::SystemCalls c = sys::SystemCalls::Real();
+         c.flistxattr = [](int, char*, std::size_t) -> ssize_t {
+           errno = ENOTSUP;
+           return -1;
+         };
+         return c;
+       }()},
+      {"no /proc/self/fd",
+       [] {
+         sys::SystemCalls c = sys::SystemCalls::Real();
+         c.linkat = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+           if (std::string(from).rfind("/proc/self/fd/", 0) == 0) {
+             errno = ENOENT;
+             return -1;
+           }
+           return ::linkat(fromDir, from, toDir, to, flags);
+         };
+         return c;
+       }()},
+  };
+  for (const auto& [name, calls] : cases) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "no /proc/self/fd" && ::geteuid() != 0) {
+      std::printf("skipped \"%s\": naming a file by its descriptor needs root\n", name);
+      continue;
+    }
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    const ino_t inode = InodeOf(file);
+    Champions table(StoreOver(file, calls));
+    table.LoadChampions();
+    EXPECT_NO_THROW(table.ClearChampions());
+    EXPECT_EQ(ReadBytes(file), "");
+    EXPECT_NE(InodeOf(file), inode) << "rewritten in place, not replaced whole";
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
   }
 }
 

@@ -30,6 +30,8 @@ class Fd {
   bool Valid() const { return fd_ >= 0; }
   // Closes now; the result of close() (errno set on a failure). Closing nothing succeeds.
   int Close();
+  // Gives the descriptor up to a new owner, without closing it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -56,11 +56,14 @@ bool IsTemporaryName(const std::string& name, const std::string& fileName) {
 }
 
 void RemoveStaleTemporaries(int dir, const std::string& fileName) {
-  // The listing reads a descriptor of its own, so that `dir` stays as it is.
-  DIR* listing = sys::fdopendir(sys::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  // The listing reads a descriptor of its own, so that `dir` stays as it is; the listing owns
+  // it once made.
+  Fd own(sys::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  DIR* listing = own.Valid() ? sys::fdopendir(own.Get()) : nullptr;
   if (listing == nullptr) {
     return;
   }
+  own.Release();
   // Only the player's own files with one name are candidates, told by a look at the name that
   // opens nothing; and the sweep stops after a few looks, so that whatever another user leaves
   // in a shared folder (thousands of files named like the game's) costs a save little.
