@@ -44,9 +44,10 @@ class ChampionsStore final : public ChampionsStorage {
   // rewritten in place without ever being emptied first: a kill then leaves the old or the new
   // table only for a table of up to 4 KiB (one page); a longer one may be left part new.
   //
-  // Where no lock works on the file system, the save reads the file back and makes its change
-  // again if another copy wrote over it meanwhile; TakeNotice says so once. Throws
-  // ChampionsError.
+  // Where no lock works on the file system, or only other users' processes hold the lock (so
+  // that no neighbour who may read the file can hold off the player's saves), the save reads
+  // the file back and makes its change again if another copy wrote over it meanwhile;
+  // TakeNotice says so once. Throws ChampionsError.
   ChampionList Update(const std::function<ChampionList(ChampionList onDisk)>& change) override;
 
   std::string TakeNotice() override;
@@ -55,6 +56,7 @@ class ChampionsStore final : public ChampionsStorage {
   std::filesystem::path file_;
   std::string notice_;
   bool toldNoLock_ = false;
+  bool toldOthersHold_ = false;
   bool toldLongInPlace_ = false;
 };
 

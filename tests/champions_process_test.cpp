@@ -696,5 +696,81 @@ TEST(SaveChampions, NothingANeighbourPlantsInASharedFolderMakesTheGameWriteThePl
   }
 }
 
+// For real, with two ordinary users: a neighbour who may read the player's 0644 toppop.res
+// holds a lock on it (shared, as a reader takes it, or exclusive, which a reader may take too)
+// for as long as it likes. The player's record and clear go through at once and are on disk;
+// the player is told once that the file is written without the lock. Another copy of the
+// player's own holding the lock is still waited for (the tests of the lock show it).
+TEST(SaveChampions, ANeighboursLockOnThePlayersFileDoesNotHoldOffTheSaves) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as two other users";
+  }
+  const uid_t player = 4201;
+  const uid_t neighbour = 4202;
+  for (const int how : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(how == LOCK_SH ? "a shared lock" : "an exclusive lock");
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const fs::path home = dir / "home";
+    fs::create_directory(home);
+    const fs::path file = home / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    fs::permissions(file, fs::perms(0644));
+    ASSERT_EQ(Shell("chown -R " + std::to_string(player) + ":" + std::to_string(player) + " " +
+                    home.string()),
+              0);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = BecomeUser(neighbour, neighbour) ? ::open(file.c_str(), O_RDONLY) : -1;
+      if (fd < 0 || ::flock(fd, how) != 0 || ::write(ready[1], "x", 1) != 1) {
+        ::_exit(1);
+      }
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool held = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    const ChildReport report = InChild([&] {
+      if (!BecomeUser(player, player)) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
+      ChampionsStore* store = new ChampionsStore(file);
+      Champions table{std::unique_ptr<ChampionsStore>(store)};
+      std::string text;
+      try {
+        table.LoadChampions();
+        table.PendingResult() = "00:00";
+        table.SetNewChampionName("Ann");
+        table.RecordChampion();
+        text = ReadBytes(file) + "|" + store->TakeNotice() + "|";
+        table.ClearChampions();
+        text += ReadBytes(file) + "|" + store->TakeNotice();
+      } catch (const ChampionsError& e) {
+        text = e.what();
+      }
+      return text;
+    });
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held) << "the neighbour could not lock the file";
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    if (report.text.rfind("skip: ", 0) == 0) {
+      GTEST_SKIP() << "cannot become another user here (" << report.text << ")";
+    }
+    EXPECT_EQ(report.text, FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}}) + "|" +
+                               Expected("Файл рекордов «%F» держит заблокированным программа "
+                                        "другого пользователя. Игра записывает файл без "
+                                        "блокировки: перечитывает его после каждой своей записи "
+                                        "и повторяет запись, если её затёрла другая копия игры.",
+                                        file) +
+                               "||");
+  }
+}
+
 }  // namespace
 }  // namespace fifteen

@@ -107,8 +107,13 @@ std::optional<LockKind> TryLock(int fd, bool exclusive) {
   }
 }
 
-std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& info) {
+namespace {
+
+// The processes /proc/locks shows holding a lock on the open file `fd` (-1 for a lock it shows
+// without a process).
+std::vector<long> HoldersOf(int fd, const struct stat& info) {
   const std::vector<std::pair<unsigned, unsigned>> devices = DevicesOf(fd, info);
+  std::vector<long> holders;
   // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's has "->".
   std::istringstream lines(ReadSmallFile("/proc/locks"));
   for (std::string line; std::getline(lines, line);) {
@@ -116,7 +121,7 @@ std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& in
     std::string number, kind, advisory, access, place;
     long pid = 0;
     if (!(words >> number >> kind) || kind == "->" ||
-        !(words >> advisory >> access >> pid >> place) || pid <= 0) {
+        !(words >> advisory >> access >> pid >> place)) {
       continue;
     }
     unsigned major = 0;
@@ -125,6 +130,18 @@ std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& in
     if (std::sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 ||
         inode != info.st_ino ||
         std::find(devices.begin(), devices.end(), std::make_pair(major, minor)) == devices.end()) {
+      continue;
+    }
+    holders.push_back(pid > 0 ? pid : -1);
+  }
+  return holders;
+}
+
+}  // namespace
+
+std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& info) {
+  for (const long pid : HoldersOf(fd, info)) {
+    if (pid <= 0) {
       continue;
     }
     store_text::LockHolder holder;
@@ -142,6 +159,20 @@ std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& in
     return holder;
   }
   return std::nullopt;
+}
+
+bool HeldOnlyByOthers(int fd, const struct stat& info) {
+  const std::vector<long> holders = HoldersOf(fd, info);
+  const uid_t me = sys::geteuid();
+  for (const long pid : holders) {
+    struct stat process {};
+    if (pid <= 0 || (sys::fstatat(AT_FDCWD, ("/proc/" + std::to_string(pid)).c_str(), &process,
+                                  AT_SYMLINK_NOFOLLOW) == 0 &&
+                     process.st_uid == me)) {
+      return false;  // the player's own, or one that cannot be told
+    }
+  }
+  return !holders.empty();
 }
 
 FIFTEEN_STORE_BUILD_END

@@ -13,7 +13,10 @@
 namespace fifteen::store_detail {
 FIFTEEN_STORE_BUILD_BEGIN
 
-enum class LockKind { Flock, OpenFileDescription, None };
+// OthersHold: the lock could not be had because only processes of other users hold one on the
+// file (a neighbour who may read the player's file may lock it, and for ever): the player's own
+// copies are then kept apart as where no lock works, by reading the file back.
+enum class LockKind { Flock, OpenFileDescription, None, OthersHold };
 
 // One try without waiting: the lock taken (and of which kind), or nullopt while another open
 // file holds a lock that conflicts. LockKind::None: no lock works on this file at all.
@@ -22,6 +25,11 @@ std::optional<LockKind> TryLock(int fd, bool exclusive);
 // Who holds a lock on the open file `fd` that `info` describes, as far as /proc/locks tells;
 // nullopt when no holder can be seen (a lock of another machine, or one without a process).
 std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& info);
+
+// Whether every lock /proc/locks shows on the open file `fd` is held by a process of another
+// user than the player (one the player cannot see counts as another's: the player's own are
+// always visible). False when no holder can be seen at all (another machine's lock).
+bool HeldOnlyByOthers(int fd, const struct stat& info);
 
 FIFTEEN_STORE_BUILD_END
 }  // namespace fifteen::store_detail

@@ -322,6 +322,13 @@ std::string NoLockWorks(const std::filesystem::path& file) {
          "папке одновременно, могут переписать друг другу таблицу.";
 }
 
+std::string OthersHoldTheLock(const std::filesystem::path& file) {
+  return "Файл рекордов «" + FullPath(file) +
+         "» держит заблокированным программа другого пользователя. Игра записывает файл без "
+         "блокировки: перечитывает его после каждой своей записи и повторяет запись, если её "
+         "затёрла другая копия игры.";
+}
+
 std::string RewrittenInPlaceLong(const std::filesystem::path& file, std::size_t page) {
   return "Файл рекордов «" + FullPath(file) +
          "» нельзя заменить новым, и он переписан на месте. Таблица в нём длиннее " +

@@ -78,6 +78,9 @@ std::string TooLargeToRewrite(const std::string& refusal, std::size_t bound);
 
 // Told once, though nothing failed: no lock of any kind works on the file's file system.
 std::string NoLockWorks(const std::filesystem::path& file);
+// Told once, though nothing failed: only processes of other users hold the file's lock, and
+// the game writes it without one.
+std::string OthersHoldTheLock(const std::filesystem::path& file);
 // Told once, though nothing failed: a table longer than a page was rewritten in place.
 std::string RewrittenInPlaceLong(const std::filesystem::path& file, std::size_t page);
 

@@ -73,12 +73,17 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Waits for the lock until `deadline`; says who holds it when the wait is over.
+// Waits for the lock until `deadline`; says who holds it when the wait is over. Where only
+// other users' processes hold it, waits no longer: no neighbour may hold off the player's saves.
 LockKind WaitForLock(const std::filesystem::path& file, int fd, const struct stat& info,
                      bool exclusive, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
+  for (int tries = 0;; ++tries) {
     if (const std::optional<LockKind> kind = TryLock(fd, exclusive)) {
       return *kind;
+    }
+    // Looked at on the first refusal and then every tenth of a second or so.
+    if (tries % 50 == 0 && HeldOnlyByOthers(fd, info)) {
+      return LockKind::OthersHold;
     }
     if (sys::now() > deadline) {
       throw ChampionsError(Failure(

@@ -111,10 +111,14 @@ ChampionList ChampionsStore::Update(
       toldLongInPlace_ = true;
       notice_ = store_text::RewrittenInPlaceLong(file_, store_detail::kWholeWriteBytes);
     }
-    if (lock != store_detail::LockKind::None) {
+    if (lock == store_detail::LockKind::Flock ||
+        lock == store_detail::LockKind::OpenFileDescription) {
       return entries;
     }
-    if (!toldNoLock_) {
+    if (lock == store_detail::LockKind::OthersHold && !toldOthersHold_) {
+      toldOthersHold_ = true;
+      notice_ = store_text::OthersHoldTheLock(file_);
+    } else if (lock == store_detail::LockKind::None && !toldNoLock_) {
       toldNoLock_ = true;
       notice_ = store_text::NoLockWorks(file_);
     }
