@@ -148,6 +148,37 @@ TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
   }
 }
 
+// A named pipe swapped in for the file between the look at the name and its opening: the open
+// does not wait for a writer (which would never come), and the pipe is told as what it is.
+TEST(LoadChampions, APipeSwappedInAtTheOpenIsNotWaitedOn) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const ChildReport report = InChild([&] {
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    calls.openat = [&](int at, const char* name, int flags, mode_t mode) {
+      if (std::string(name) == "toppop.res" && fs::exists(dir / "pipe")) {
+        fs::rename(dir / "pipe", file);
+      }
+      return ::openat(at, name, flags, mode);
+    };
+    sys::Calls() = calls;
+    Champions table(std::make_unique<ChampionsStore>(file));
+    try {
+      table.LoadChampions();
+      return std::string("loaded");
+    } catch (const ChampionsError& e) {
+      return std::string(e.what());
+    }
+  });
+  ASSERT_TRUE(report.ended) << "LoadChampions waited on the pipe for 10 s";
+  EXPECT_EQ(report.text, Expected("Не удалось прочитать файл рекордов «%F»: это именованный "
+                                  "канал, а не обычный файл. Он оставлен как есть.",
+                                  file));
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
 // A player who may write toppop.res but not create files in its directory (or, in a sticky
 // directory, not replace another user's file there) saves into the file itself.
 TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {

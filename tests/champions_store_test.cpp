@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -182,7 +183,12 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
                                : locks == Locks::Fcntl ? "no flock, fcntl locks"
                                                        : "no lock at all") +
                    (clearing ? ", clearing" : ", recording"));
+      // Named almost as the game names its temporaries: too short, or not in hex digits.
+      const std::string shortName = ".toppop.res.tmp-abcdef";
+      const std::string notHex = ".toppop.res.tmp-0123456789abcdez";
       std::set<std::string> kept = {live,
+                                    shortName,
+                                    notHex,
                                     link,
                                     pipe,
                                     second,
@@ -200,8 +206,9 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
       TempDir dir;
       WriteBytes(dir / "toppop.res", FileOf(Ranked(2)));
       for (const std::string& name :
-           {dead, live, std::string(".toppop.res.bak"), std::string(".toppop.res.tmp-4242-7"),
-            std::string(".other.res.tmp-0123456789abcdef"), std::string("mine")}) {
+           {dead, live, shortName, notHex, std::string(".toppop.res.bak"),
+            std::string(".toppop.res.tmp-4242-7"), std::string(".other.res.tmp-0123456789abcdef"),
+            std::string("mine")}) {
         WriteBytes(dir / name, "half");
       }
       if (asRoot) {
@@ -239,6 +246,54 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
       EXPECT_EQ(dir.Names(), kept);
       EXPECT_EQ(ReadBytes(dir / "mine"), "half");
     }
+  }
+}
+
+// Names swapped under the sweep between its look at a dead temporary file and its removal: a
+// file of another user put there as it is opened, or the player's own backup put there once
+// its lock is taken. Neither is removed.
+TEST_F(SaveChampions, TheSweepRemovesNothingSwappedInUnderADeadFilesName) {
+  const std::string dead = ".toppop.res.tmp-0123456789abcdef";
+  for (const bool atTheLock : {false, true}) {
+    SCOPED_TRACE(atTheLock ? "the player's backup, at the lock" : "another's file, at the open");
+    if (!atTheLock && ::geteuid() != 0) {
+      std::printf("skipped: a file of another user needs root\n");
+      continue;
+    }
+    TempDir dir;
+    WriteBytes(dir / "toppop.res", FileOf(Ranked(2)));
+    WriteBytes(dir / dead, "half");
+    WriteBytes(dir / "swap", "kept");
+    if (!atTheLock) {
+      ASSERT_EQ(::chown((dir / "swap").c_str(), 4242, 4242), 0);
+    }
+    const auto swap = [&dir, &dead] { fs::rename(dir / "swap", dir / dead); };
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    if (atTheLock) {
+      calls.flock = [&](int fd, int how) {
+        const int result = ::flock(fd, how);
+        if (fs::exists(dir / "swap") && (how & LOCK_EX) != 0 && result == 0) {
+          struct stat locked {};
+          struct stat named {};
+          if (::fstat(fd, &locked) == 0 && ::stat((dir / dead).c_str(), &named) == 0 &&
+              locked.st_ino == named.st_ino) {
+            swap();
+          }
+        }
+        return result;
+      };
+    } else {
+      calls.openat = [&](int at, const char* name, int flags, mode_t mode) {
+        if (std::string(name) == dead && fs::exists(dir / "swap")) {
+          swap();
+        }
+        return ::openat(at, name, flags, mode);
+      };
+    }
+    Champions table(StoreOver(dir / "toppop.res", calls));
+    table.ClearChampions();
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{dead, "toppop.res"}));
+    EXPECT_EQ(ReadBytes(dir / dead), "kept");
   }
 }
 
@@ -1119,6 +1174,130 @@ TEST_F(SaveChampions, TheSweepCostsLittleWhateverAnotherUserLeaves) {
   EXPECT_EQ(dir.Names().size(), 20001u) << "another user's file was removed";
 }
 
+// A name that is not a regular file is told by a look at it, never opened: opening a device may
+// do something (a tape rewinds), opening a pipe may wait for a writer.
+TEST_F(LoadChampions, ANameThatIsNotARegularFileIsNeverOpened) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::vector<std::string> opened;
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.openat = [&opened](int at, const char* name, int flags, mode_t mode) {
+    opened.emplace_back(name);
+    return ::openat(at, name, flags, mode);
+  };
+  for (const bool clearing : {false, true}) {
+    SCOPED_TRACE(clearing ? "clearing" : "loading");
+    opened.clear();
+    Champions table(StoreOver(file, calls));
+    EXPECT_THROW(clearing ? table.ClearChampions() : table.LoadChampions(), ChampionsError);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "toppop.res"), 0);
+    EXPECT_TRUE(fs::is_fifo(file));
+  }
+}
+
+// Another copy makes the file between this one's failed open (no file yet) and its creating
+// it: the file that appeared is taken as it stands, never made anew over it, and is then the
+// old file a failure leaves unchanged.
+TEST_F(SaveChampions, AFileThatAppearsJustBeforeItIsCreatedIsTakenAsItStands) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  const std::string other = FileOf(Ranked(2));
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.openat = [&](int at, const char* name, int flags, mode_t mode) {
+    if (std::string(name) == "toppop.res" && (flags & O_CREAT) == 0 && !fs::exists(file)) {
+      errno = ENOENT;
+      const int none = -1;
+      WriteBytes(file, other);  // the other copy, just after this open found nothing
+      return none;
+    }
+    return ::openat(at, name, flags, mode);
+  };
+  calls.write = [](int, const void*, std::size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  Champions table(StoreOver(file, calls));
+  std::string message;
+  try {
+    ClearOrRecord(table, false);
+  } catch (const ChampionsError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, Expected("Не удалось записать файл рекордов «%F»: на диске не осталось "
+                              "места. Прежний файл рекордов не изменён.",
+                              file, true));
+  EXPECT_EQ(ReadBytes(file), other);
+}
+
+// The name becomes a link (of the player's own) between its look and its opening: the name is
+// looked at again and the link followed, not reported as a loop of links.
+TEST_F(SaveChampions, ANameThatBecomesALinkAtTheOpenIsLookedAtAgain) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.openat = [&dir, done = false](int at, const char* name, int flags, mode_t mode) mutable {
+    if (!done && std::string(name) == "toppop.res") {
+      done = true;
+      fs::rename(dir / "toppop.res", dir / "real.res");
+      fs::create_symlink("real.res", dir / "toppop.res");
+    }
+    return ::openat(at, name, flags, mode);
+  };
+  Champions table(StoreOver(file, calls));
+  EXPECT_NO_THROW(table.LoadChampions());
+  EXPECT_EQ(TableOf(table), Ranked(1));
+  EXPECT_NO_THROW(table.ClearChampions());
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(ReadBytes(dir / "real.res"), "");
+}
+
+// In a sticky folder all may write, a link of the folder's owner (who could replace anything
+// there anyway) is followed, as the kernel's own rule does; the player is someone else.
+TEST_F(SaveChampions, TheFolderOwnersLinkInAStickyFolderIsFollowed) {
+  TempDir dir;
+  TempDir shared;
+  const fs::path real = dir / "real.res";
+  WriteBytes(real, FileOf(Ranked(1)));
+  const fs::path file = shared / "toppop.res";
+  fs::create_symlink(real, file);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(shared.Path().c_str(), 4444, 4444), 0);
+    ASSERT_EQ(::lchown(file.c_str(), 4444, 4444), 0);
+  }
+  fs::permissions(shared.Path(), fs::perms(01777));
+  Champions table(StoreOver(file));
+  sys::Calls().geteuid = [] { return uid_t{4242}; };
+  EXPECT_NO_THROW(table.LoadChampions());
+  EXPECT_EQ(TableOf(table), Ranked(1));
+  EXPECT_NO_THROW(table.ClearChampions());
+  EXPECT_EQ(ReadBytes(real), "");
+  EXPECT_TRUE(fs::is_symlink(file));
+}
+
+// A table read stops where the table ends (byte 26, or the tenth pair), however much follows.
+TEST_F(LoadChampions, ReadingStopsWhereTheTableEnds) {
+  const std::string junk(8 << 20, 'x');
+  for (const std::string& tail : {"\x1a" + junk, "\r\n" + junk}) {
+    SCOPED_TRACE(tail[0] == '\x1a' ? "byte 26" : "after the tenth pair");
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(10)) + tail);
+    std::size_t read = 0;
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    calls.read = [&read](int fd, void* buffer, std::size_t size) {
+      const ssize_t n = ::read(fd, buffer, size);
+      read += n > 0 ? static_cast<std::size_t>(n) : 0;
+      return n;
+    };
+    Champions table(StoreOver(file, calls));
+    table.LoadChampions();
+    EXPECT_EQ(TableOf(table), Ranked(10));
+    EXPECT_LT(read, std::size_t{1} << 20) << "read on past the table";
+  }
+}
+
 // --- Temporary names ---
 
 // Without unnamed files (an old kernel, a network file system) the save uses a named temporary
@@ -1397,12 +1576,16 @@ TEST_F(SaveChampions, AFileWithTwoNamesIsRewrittenInPlace) {
 // The player is made an ordinary user through the seam; the file's owner is the one running
 // the test, the folder's owner someone else (which needs root to arrange).
 TEST_F(SaveChampions, InAFolderOthersMayWriteOnlyThePlayersOwnSingleNamedFileIsWrittenInto) {
-  const uid_t player = ::geteuid() == 0 ? 4242 : ::geteuid();
+  const bool asRoot = ::geteuid() == 0;
+  const uid_t player = asRoot ? 4242 : ::geteuid();
+  const uid_t someoneElse = 4444;  // the folder's owner where it is not the player
+  enum class Owner { Player, FoldersOwner, Another };
   struct Case {
     const char* name;
     fs::perms folder;
+    bool folderMine;
+    Owner file;
     bool secondName;
-    bool foreign;         // the file is not the player's, nor the folder owner's
     bool renames;         // the folder lets the file be replaced by a new one
     const char* refusal;  // nullptr: saved
   };
@@ -1413,21 +1596,28 @@ TEST_F(SaveChampions, InAFolderOthersMayWriteOnlyThePlayersOwnSingleNamedFileIsW
       "файл принадлежит другому пользователю и лежит в каталоге «%D», куда могут писать другие "
       "пользователи: заменить его новым файлом нельзя, а переписывать на месте чужой файл в "
       "таком каталоге игра не станет";
+  const Owner mine = Owner::Player;
+  const Owner another = Owner::Another;
   const Case cases[] = {
-      {"two names, sticky folder", fs::perms(01777), true, false, true, kSeveralNames},
-      {"two names, group's folder", fs::perms(02770), true, false, true, kSeveralNames},
-      {"two names, everyone's folder", fs::perms(0777), true, false, true, kSeveralNames},
-      {"two names, the player's own folder", fs::perms(0700), true, false, true, nullptr},
-      {"another's file, sticky folder", fs::perms(01777), false, true, false, kForeign},
-      {"another's file, group's folder", fs::perms(0770), false, true, false, kForeign},
-      {"another's file replaced whole", fs::perms(01777), false, true, true, nullptr},
-      {"another's file, the player's own folder", fs::perms(0755), false, true, false, nullptr},
+      {"two names, sticky folder", fs::perms(01777), true, mine, true, true, kSeveralNames},
+      {"two names, group's folder", fs::perms(02770), true, mine, true, true, kSeveralNames},
+      {"two names, everyone's folder", fs::perms(0777), true, mine, true, true, kSeveralNames},
+      {"two names, the player's own folder", fs::perms(0700), true, mine, true, true, nullptr},
+      {"another's file, sticky folder", fs::perms(01777), false, another, false, false, kForeign},
+      {"another's file, group's folder", fs::perms(0770), false, another, false, false, kForeign},
+      {"another's file replaced whole", fs::perms(01777), false, another, false, true, nullptr},
+      {"another's file, the player's own folder", fs::perms(0755), true, another, false, false,
+       nullptr},
+      {"the player's file in another's sticky folder", fs::perms(01777), false, mine, false, false,
+       nullptr},
+      {"the folder owner's file in a sticky folder", fs::perms(01777), false, Owner::FoldersOwner,
+       false, false, nullptr},
   };
   for (const Case& c : cases) {
     for (const bool clearing : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (clearing ? ", clearing" : ", recording"));
-      if (c.foreign && ::geteuid() != 0) {
-        std::printf("skipped \"%s\": a folder of someone else needs root\n", c.name);
+      if (!asRoot && (!c.folderMine || c.file != Owner::Player)) {
+        std::printf("skipped \"%s\": files of someone else need root\n", c.name);
         continue;
       }
       TempDir dir;
@@ -1439,13 +1629,13 @@ TEST_F(SaveChampions, InAFolderOthersMayWriteOnlyThePlayersOwnSingleNamedFileIsW
       }
       sys::SystemCalls calls = c.renames ? sys::SystemCalls::Real() : RefusingRenames(EPERM);
       Champions table(StoreOver(file, calls));
-      sys::Calls().geteuid = [&c, player] { return c.foreign ? uid_t{4343} : player; };
-      if (c.foreign) {
-        ASSERT_EQ(::chown(dir.Path().c_str(), 4444, 4444), 0);
-      } else if (::geteuid() == 0) {
-        // The player owns the file and the folder.
-        ASSERT_EQ(::chown(file.c_str(), player, player), 0);
-        ASSERT_EQ(::chown(dir.Path().c_str(), player, player), 0);
+      if (asRoot) {
+        const uid_t folderOwner = c.folderMine ? player : someoneElse;
+        const uid_t fileOwner = c.file == Owner::Player         ? player
+                                : c.file == Owner::FoldersOwner ? folderOwner
+                                                                : uid_t{4343};
+        ASSERT_EQ(::chown(dir.Path().c_str(), folderOwner, folderOwner), 0);
+        ASSERT_EQ(::chown(file.c_str(), fileOwner, fileOwner), 0);
         sys::Calls().geteuid = [player] { return player; };
       }
       fs::permissions(dir.Path(), c.folder);
@@ -1781,6 +1971,7 @@ TEST_F(SaveChampions, InterruptedAndShortCallsAreMadeAgainUntilDone) {
       EXPECT_EQ(ReadBytes(file), FileOf(now));
       EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
       EXPECT_EQ(*open, std::set<int>{}) << "descriptors left open";
+      EXPECT_EQ(table.TakeNotice(), "") << "an interrupted lock taken for no lock at all";
     }
   }
 }
