@@ -13,6 +13,17 @@
 #include "champions/store/build.h"
 
 namespace fifteen {
+namespace store_detail {
+FIFTEEN_STORE_BUILD_BEGIN
+// What happened during a save that the player is to be told once, though nothing failed.
+struct Notes {
+  bool longInPlace = false;
+  bool othersHold = false;
+  bool noLock = false;
+};
+FIFTEEN_STORE_BUILD_END
+}  // namespace store_detail
+
 FIFTEEN_STORE_BUILD_BEGIN
 
 class ChampionsStore final : public ChampionsStorage {
@@ -44,6 +55,14 @@ class ChampionsStore final : public ChampionsStorage {
   // rewritten in place without ever being emptied first: a kill then leaves the old or the new
   // table only for a table of up to 4 KiB (one page); a longer one may be left part new.
   //
+  // Load and Update each wait for their file at most 10 s (the 5 s patience for another copy's
+  // lock included): a file system that stops answering (a dead network share) makes them fail
+  // with a message rather than hang. The calls they started are then left to end on their own,
+  // touching nothing of the caller's; a save may still land in the file afterwards, and the
+  // message says so. A call stuck for good in the kernel (a hard-mounted share that never comes
+  // back) is beyond any program's reach: the game's window can still be closed, but its
+  // process may not end until the share answers.
+  //
   // Where no lock works on the file system, or only other users' processes hold the lock (so
   // that no neighbour who may read the file can hold off the player's saves), the save reads
   // the file back and makes its change again if another copy wrote over it meanwhile;
@@ -53,6 +72,10 @@ class ChampionsStore final : public ChampionsStorage {
   std::string TakeNotice() override;
 
  private:
+  // How long a call may take, in whole seconds, as the player's messages give it.
+  static long Patience();
+  void Tell(const store_detail::Notes& notes);
+
   std::filesystem::path file_;
   std::string notice_;
   bool toldNoLock_ = false;

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "champions/champions.h"
@@ -177,6 +180,82 @@ TEST(LoadChampions, APipeSwappedInAtTheOpenIsNotWaitedOn) {
                                   "канал, а не обычный файл. Он оставлен как есть.",
                                   file));
   EXPECT_TRUE(fs::is_fifo(file));
+}
+
+// A file system that stops answering (a dead network share, simulated: a call of the store
+// sleeps for 2 s) against a patience of 0.3 s: the call is given up and the player told, before
+// the sleeping call ends; what is then still running touches nothing of the game's. A hang
+// before the table was read writes nothing when it ends; a hang after the new file was written
+// lets the save land later, as the message says it may.
+TEST(SaveChampions, AFileSystemThatStopsAnsweringIsGivenUpAndTold) {
+  struct Case {
+    const char* name;
+    bool inFlush;  // else in the read, before the change
+  };
+  for (const Case c : {Case{"hung in the read", false}, Case{"hung in the flush", true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    const ChildReport report = InChild([&] {
+      auto hanging = std::make_shared<std::atomic<int>>(0);  // 1 while hung, 2 once over
+      sys::SystemCalls calls = sys::SystemCalls::Real();
+      calls.patience = [] { return std::chrono::milliseconds(300); };
+      const auto hang = [hanging] {
+        int none = 0;
+        if (hanging->compare_exchange_strong(none, 1)) {
+          std::this_thread::sleep_for(std::chrono::seconds(2));
+          *hanging = 2;
+        }
+      };
+      if (c.inFlush) {
+        calls.fsync = [hang](int fd) {
+          hang();
+          return ::fsync(fd);
+        };
+      }
+      ChampionsStore store(file);
+      ChampionList entries;
+      store.Load(entries);  // before the file system stops answering
+      if (!c.inFlush) {
+        calls.read = [hang](int fd, void* buffer, std::size_t size) {
+          hang();
+          return ::read(fd, buffer, size);
+        };
+      }
+      sys::Calls() = calls;
+      int changes = 0;
+      std::string text;
+      try {
+        store.Update([&changes](ChampionList onDisk) {
+          ++changes;
+          onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
+          return onDisk;
+        });
+        text = "saved";
+      } catch (const ChampionsError& e) {
+        text = e.what();
+      }
+      text += std::string("|") + (*hanging == 1 ? "told while hung" : "told after the hang");
+      while (*hanging != 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the rest of the save
+      return text + "|" + std::to_string(changes) + "|" + ReadBytes(file);
+    });
+    ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
+    const std::string told =
+        Expected(
+            "Не удалось сохранить файл рекордов «%F»: файловая система не отвечает больше 0 "
+            "секунд (может быть, пропала связь с сетевым диском). Запись может закончиться "
+            "позже сама, когда файловая система ответит: тогда в файле будет новый список.",
+            file) +
+        "|told while hung|";
+    EXPECT_EQ(
+        report.text,
+        told + (c.inFlush ? "1|" + FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}})
+                          : "0|" + FileOf(Ranked(2))));
+  }
 }
 
 // A player who may write toppop.res but not create files in its directory (or, in a sticky

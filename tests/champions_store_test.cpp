@@ -972,6 +972,28 @@ TEST_F(SaveChampions, TheNewFileOfAnotherUsersFileIsNoWiderThanEither) {
   }
 }
 
+// Root saving a file of another user (an administrator playing in someone's folder) gives the
+// new file that user as owner and group, and the old permissions, as a save of the owner would.
+TEST_F(SaveChampions, RootKeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can save a file of another user as it stands";
+  }
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(2)));
+  ASSERT_EQ(::chown(file.c_str(), 4242, 4343), 0);
+  fs::permissions(file, fs::perms(0640));
+  const ino_t inode = InodeOf(file);
+  Champions table(StoreOver(file));
+  table.ClearChampions();
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_NE(info.st_ino, inode) << "not replaced whole";
+  EXPECT_EQ(info.st_uid, 4242u);
+  EXPECT_EQ(info.st_gid, 4343u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 // A chain of links: toppop.res -> a -> b. The file at the end is replaced; both links stay.
 TEST_F(SaveChampions, EveryLinkOfAChainStaysAndTheFileAtItsEndIsReplaced) {
   TempDir dir;

@@ -30,6 +30,9 @@ inline constexpr const char* kLeftAlone = " Он оставлен как ест�
 inline constexpr const char* kLinkLeftAlone = " Ссылка оставлена как есть.";
 inline constexpr const char* kOldContentRestored =
     " Прежнее содержимое файла рекордов восстановлено.";
+inline constexpr const char* kMayStillBeWritten =
+    " Запись может закончиться позже сама, когда файловая система ответит: тогда в файле будет "
+    "новый список.";
 inline constexpr const char* kOldContentLost =
     " Прежнее содержимое файла рекордов восстановить не удалось: файл может быть неполным.";
 
@@ -56,6 +59,7 @@ std::string CannotCreateTemporaryIn(const std::filesystem::path& dir, int err);
 std::string NoRightToRead();
 std::string NoRightToWrite();
 std::string KeepsBeingReplaced();
+std::string NoAnswer(long seconds);
 std::string ForeignLink();
 std::string AttributesNotCarried(int err);
 std::string SeveralNames();

@@ -29,6 +29,10 @@ inline std::chrono::steady_clock::time_point now() {
 inline void sleep(std::chrono::milliseconds pause) {
   std::this_thread::sleep_for(pause);
 }
+// How long one call of the store may take before its caller is told, in real time.
+inline std::chrono::milliseconds patience() {
+  return std::chrono::seconds(10);
+}
 
 }  // namespace fifteen::sys::real
 
@@ -73,4 +77,5 @@ inline void sleep(std::chrono::milliseconds pause) {
   X(dirent*, readdir, (DIR * listing), (listing), ::readdir)                                       \
   X(int, closedir, (DIR * listing), (listing), ::closedir)                                         \
   X(std::chrono::steady_clock::time_point, now, (), (), real::now)                                 \
-  X(void, sleep, (std::chrono::milliseconds pause), (pause), real::sleep)
+  X(void, sleep, (std::chrono::milliseconds pause), (pause), real::sleep)                          \
+  X(std::chrono::milliseconds, patience, (), (), real::patience)
