@@ -942,6 +942,67 @@ TEST_F(SaveChampions, ALinkOfAnotherUserInAStickyFolderIsNeverFollowed) {
   }
 }
 
+// In a sticky folder of someone else, a link of a third user is swapped in at the very moment
+// the store opens a name it has just looked at: the file's own name, or a folder's on the way.
+// Nothing is ever opened through that link (no descriptor of the player's private file or
+// folder), and the player is told of the link.
+TEST_F(SaveChampions, ALinkSwappedInAtTheOpenIsNeverOpenedThrough) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a folder and a link of other users need root to be made";
+  }
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder on the way" : "the file's own name");
+    TempDir home;
+    TempDir shared;
+    fs::create_directory(home / "private");
+    const fs::path victim = home / "private" / "toppop.res";
+    WriteBytes(victim, "PATH=/usr/bin\n");
+    const fs::path swapped = folder ? shared / "game" : shared / "game" / "toppop.res";
+    fs::create_directory(shared / "game");
+    WriteBytes(shared / "game" / "toppop.res", FileOf(Ranked(1)));
+    fs::permissions(shared / "game", fs::perms(01777));
+    ASSERT_EQ(::chown((shared / "game").c_str(), 4444, 4444), 0);
+    fs::permissions(shared.Path(), fs::perms(01777));
+    ASSERT_EQ(::chown(shared.Path().c_str(), 4444, 4444), 0);
+    const fs::path target = folder ? home / "private" : victim;
+    const auto inodeOf = [](const fs::path& p) {
+      struct stat info {};
+      ::stat(p.c_str(), &info);
+      return info.st_ino;
+    };
+    const ino_t forbidden = inodeOf(target);
+    bool openedThrough = false;
+    sys::SystemCalls calls = sys::SystemCalls::Real();
+    calls.openat = [&, done = false](int at, const char* name, int flags, mode_t mode) mutable {
+      if (!done && name == swapped.filename().string()) {
+        done = true;  // the third user (the test, root) swaps the link in
+        fs::rename(swapped, shared / "old");
+        fs::create_symlink(target, swapped);
+      }
+      const int fd = ::openat(at, name, flags, mode);
+      struct stat info {};
+      if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_ino == forbidden) {
+        openedThrough = true;
+      }
+      return fd;
+    };
+    Champions table(StoreOver(shared / "game" / "toppop.res", calls));
+    sys::Calls().geteuid = [] { return uid_t{4242}; };
+    std::string message;
+    try {
+      table.ClearChampions();
+    } catch (const ChampionsError& e) {
+      message = e.what();
+    }
+    EXPECT_FALSE(openedThrough);
+    EXPECT_NE(message.find(folder ? "путь к нему идёт через символическую ссылку"
+                                  : "это символическая ссылка другого пользователя"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadBytes(victim), "PATH=/usr/bin\n");
+  }
+}
+
 // The file of someone else, replaced by a rename where the folder allows it: the new file never
 // gets wider permissions than the old one had, nor wider than the player's own new files.
 TEST_F(SaveChampions, TheNewFileOfAnotherUsersFileIsNoWiderThanEither) {
