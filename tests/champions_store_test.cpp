@@ -885,6 +885,42 @@ TEST_F(SaveChampions, AFileReplacedWhileTheLockWasAwaitedIsReadAgain) {
   EXPECT_EQ(TableOf(table), all);
 }
 
+// Another program replaces the file every time this copy has locked it (each lock takes it
+// 0.1 s on the test's clock): the name never stays with the locked file, and after the
+// patience the player is told so, nothing written.
+TEST_F(SaveChampions, AFileReplacedAllTheTimeIsGivenUpAfterThePatience) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+  int swaps = 0;
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  calls.now = [now] { return *now; };
+  calls.sleep = [now](std::chrono::milliseconds pause) { *now += pause; };
+  calls.flock = [&, now](int fd, int how) {
+    const int result = ::flock(fd, how);
+    if (result == 0 && (how & LOCK_EX) != 0) {
+      *now += std::chrono::milliseconds(100);
+      ++swaps;
+      WriteBytes(dir / "new", FileOf(Ranked(1)));
+      fs::rename(dir / "new", file);
+    }
+    return result;
+  };
+  Champions table(StoreOver(file, calls));
+  std::string message;
+  try {
+    table.ClearChampions();
+  } catch (const ChampionsError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл всё время "
+                              "заменяется другой программой. Прежний файл рекордов не изменён.",
+                              file));
+  EXPECT_GE(swaps, 40);
+  EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
+}
+
 // In a sticky folder every user may write, another user waits until the save holds the lock and
 // renames a link to the player's own file over the name; or the link was there from the start.
 // The player's file is never written, its permissions never change, and the link stays.
