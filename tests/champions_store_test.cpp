@@ -586,6 +586,39 @@ TEST_F(SaveChampions, WhenTheDirectoryRefusesAReplacementTheFileIsRewrittenInPla
   }
 }
 
+// Rewriting in place, a disk without room for the new table (as the file system promises room
+// ahead) is found before a byte is written: the old file is untouched, not written and put back.
+TEST_F(SaveChampions, AFullDiskIsFoundBeforeTheFileIsRewrittenInPlace) {
+  for (const int err : {ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(err);
+    TempDir dir;
+    const fs::path file = dir / "toppop.res";
+    WriteBytes(file, FileOf(Ranked(2)));
+    sys::SystemCalls calls = RefusingNewFiles();
+    calls.fallocate = [err](int, int, off_t, off_t) {
+      errno = err;
+      return -1;
+    };
+    int writes = 0;
+    calls.write = [&writes](int fd, const void* buffer, std::size_t size) {
+      ++writes;
+      return ::write(fd, buffer, size);
+    };
+    Champions table(StoreOver(file, calls));
+    std::string message;
+    try {
+      ClearOrRecord(table, false);
+    } catch (const ChampionsError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, Expected("Не удалось записать файл рекордов «%F»: " +
+                                    store_text::Cause(err) + ". Прежний файл рекордов не изменён.",
+                                file, true));
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(ReadBytes(file), FileOf(Ranked(2)));
+  }
+}
+
 TEST_F(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
   // Faults on top of a directory that refuses the temporary file.
   struct Case {
@@ -1669,6 +1702,37 @@ TEST_F(Store, WithNoLockAtAllASaveWrittenOverIsMadeAgainAndThePlayerToldOnce) {
   EXPECT_EQ(fs::file_size(file), 0u);
 }
 
+// The notice of a save that then fails (written without a lock, its reading back refused) is
+// still given: the failure says what became of the file, the notice how it is written.
+TEST_F(Store, ANoticeIsToldThoughTheSaveThenFailed) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  sys::SystemCalls calls = WithoutFlock();
+  calls.fcntl_lock = [](int, int, struct flock*) {
+    errno = ENOLCK;
+    return -1;
+  };
+  bool written = false;
+  calls.renameat = [&written](int fromDir, const char* from, int toDir, const char* to) {
+    written = true;
+    return ::renameat(fromDir, from, toDir, to);
+  };
+  calls.read = [&written](int fd, void* buffer, std::size_t size) -> ssize_t {
+    if (written) {
+      errno = EIO;  // the reading back
+      return -1;
+    }
+    return ::read(fd, buffer, size);
+  };
+  auto store = StoreOver(file, calls);
+  EXPECT_THROW(store->Update([](ChampionList) {
+    return ChampionList{{"Ann", "00:01"}};
+  }),
+               ChampionsError);
+  EXPECT_EQ(store->TakeNotice(), store_text::NoLockWorks(file));
+}
+
 // --- Files that cannot be replaced by a new one ---
 
 // A file with a second name is rewritten in place, so both names keep the same table.
@@ -2047,14 +2111,30 @@ TEST_F(SaveChampions, InterruptedAndShortCallsAreMadeAgainUntilDone) {
   const Case cases[] = {
       {"read interrupted", [](Calls& c) { InterruptEveryOther(c.read, ssize_t{-1}); }},
       {"write interrupted", [](Calls& c) { InterruptEveryOther(c.write, ssize_t{-1}); }},
-      {"flock interrupted", [](Calls& c) { InterruptEveryOther(c.flock, -1); }},
+      // The exclusive locks, which the save's notice tells of: every other try interrupted.
+      {"flock interrupted",
+       [](Calls& c) {
+         c.flock = [odd = true](int fd, int how) mutable {
+           if ((how & LOCK_EX) != 0 && (odd = !odd) == false) {
+             errno = EINTR;
+             return -1;
+           }
+           return ::flock(fd, how);
+         };
+       }},
       {"fcntl lock interrupted",
        [](Calls& c) {
          c.flock = [](int, int) {
            errno = ENOLCK;
            return -1;
          };
-         InterruptEveryOther(c.fcntl_lock, -1);
+         c.fcntl_lock = [odd = true](int fd, int command, struct flock* lock) mutable {
+           if (lock->l_type == F_WRLCK && (odd = !odd) == false) {
+             errno = EINTR;
+             return -1;
+           }
+           return ::fcntl(fd, command, lock);
+         };
        }},
       {"reads of one byte",
        [](Calls& c) {
