@@ -882,5 +882,54 @@ TEST(SaveChampions, ANeighboursLockOnThePlayersFileDoesNotHoldOffTheSaves) {
   }
 }
 
+// The lock taken by a process that has ended, living on in another that shares the open file
+// (as `exec 9<file; flock 9; exec sleep` does): /proc/locks names the ended one, whose user
+// cannot be known, so the lock is waited for as another copy's, never taken for a neighbour's.
+TEST(SaveChampions, ALockWhoseTakerEndedIsStillWaitedFor) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(1)));
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    const pid_t taker = ::fork();
+    if (taker == 0) {
+      ::_exit(fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 0 : 1);
+    }
+    int status = 1;
+    ::waitpid(taker, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || ::write(ready[1], "x", 1) != 1) {
+      ::_exit(1);
+    }
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool held = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  sys::SystemCalls calls = sys::SystemCalls::Real();
+  VirtualClock(calls);
+  sys::Calls() = calls;
+  std::string message = "saved";
+  try {
+    ChampionsStore(file).Update([](ChampionList) { return ChampionList{}; });
+  } catch (const ChampionsError& e) {
+    message = e.what();
+  }
+  sys::Calls() = sys::SystemCalls::Real();
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(held) << "the lock could not be taken";
+  EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд занят "
+                              "другой программой или другой копией игры. Прежний файл рекордов "
+                              "не изменён.",
+                              file));
+  EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
+}
+
 }  // namespace
 }  // namespace fifteen

@@ -165,11 +165,15 @@ bool HeldOnlyByOthers(int fd, const struct stat& info) {
   const std::vector<long> holders = HoldersOf(fd, info);
   const uid_t me = sys::geteuid();
   for (const long pid : holders) {
+    // A holder that cannot be looked at is not known to be another's: /proc/locks names the
+    // process that took a lock, which may have ended while the lock lives on in another that
+    // shares the open file (flock(1) does this), perhaps the player's own.
     struct stat process {};
-    if (pid <= 0 || (sys::fstatat(AT_FDCWD, ("/proc/" + std::to_string(pid)).c_str(), &process,
-                                  AT_SYMLINK_NOFOLLOW) == 0 &&
-                     process.st_uid == me)) {
-      return false;  // the player's own, or one that cannot be told
+    if (pid <= 0 ||
+        sys::fstatat(AT_FDCWD, ("/proc/" + std::to_string(pid)).c_str(), &process,
+                     AT_SYMLINK_NOFOLLOW) != 0 ||
+        process.st_uid == me) {
+      return false;
     }
   }
   return !holders.empty();

@@ -26,9 +26,10 @@ std::optional<LockKind> TryLock(int fd, bool exclusive);
 // nullopt when no holder can be seen (a lock of another machine, or one without a process).
 std::optional<store_text::LockHolder> LockHolderOf(int fd, const struct stat& info);
 
-// Whether every lock /proc/locks shows on the open file `fd` is held by a process of another
-// user than the player (one the player cannot see counts as another's: the player's own are
-// always visible). False when no holder can be seen at all (another machine's lock).
+// Whether every lock /proc/locks shows on the open file `fd` is held by a running process of
+// another user than the player. False when a holder cannot be seen (another machine's lock, a
+// process that has ended while its lock lives on elsewhere, another user's process hidden by
+// /proc's hidepid): such a lock is waited for as a lock of the player's own copy.
 bool HeldOnlyByOthers(int fd, const struct stat& info);
 
 FIFTEEN_STORE_BUILD_END
