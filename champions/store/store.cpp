@@ -148,8 +148,10 @@ class BoundedCall {
         } catch (...) {
           error = std::current_exception();
         }
+        // Handed over, not shared: the caller's thread is then the last to hold the error, so
+        // that it is never freed on this thread while the caller still reads it.
         const std::lock_guard<std::mutex> hold(call->mutex_);
-        call->error_ = error;
+        call->error_ = std::move(error);
         call->done_ = true;
         call->ended_.notify_all();
       }).detach();
@@ -161,8 +163,10 @@ class BoundedCall {
       call->abandoned_ = true;
       return false;
     }
-    if (call->error_) {
-      std::rethrow_exception(call->error_);
+    const std::exception_ptr error = std::exchange(call->error_, nullptr);
+    hold.unlock();
+    if (error) {
+      std::rethrow_exception(error);
     }
     return true;
   }
