@@ -3,7 +3,7 @@
 // and laid over the picture. The page plays to each state as the desktop's pictures were made;
 // what is left to chance there (the shuffled board, the seconds on the clock) is then written
 // into the page as the picture shows it. At most 3 % of the pixels may differ by more than 48
-// in a channel (the faces' anti-aliasing differs; two windows are allowed 3.5 %, see `limits`);
+// in a channel (the faces' anti-aliasing differs);
 // a failure names the worst square and the control under it, and leaves the web picture and a picture of the differences beside each
 // other in FIFTEEN_PIXELS_OUT (default: a folder in the system's temporary folder).
 //   FIFTEEN_PIXEL_ENGINES=chromium,firefox,webkit   the engines to compare in (default chromium)
@@ -19,10 +19,6 @@ import { PNG } from 'pngjs';
 import { solve } from './solver.js';
 
 export const LIMIT = 0.03;
-// Where the page is not yet within 3 %: the round face's red and blue captions, which the page
-// rasterises a pixel apart from the desktop here and there along the line (every glyph stands
-// within a pixel of the desktop's; red on grey makes each such pixel count).
-const limits = { 'form3.png': 0.035, 'form6_name.png': 0.035 };
 const engines = (process.env.FIFTEEN_PIXEL_ENGINES ?? 'chromium').split(',').filter(Boolean);
 const out = process.env.FIFTEEN_PIXELS_OUT ?? fs.mkdtempSync(path.join(os.tmpdir(), 'fifteen-pixels-'));
 // The pictures are kept when asked for or when a window failed, for a person to look at.
@@ -193,9 +189,8 @@ for (const engine of engines) {
         }
         const figure = `${(share * 100).toFixed(2)} %`;
         t.diagnostic(`${engine} ${picture}: ${figure}${where}`);
-        const limit = limits[picture] ?? LIMIT;
-        failed ||= share > limit;
-        assert.ok(share <= limit, `${what} in ${engine}: ${figure} of the pixels differ from ${picture} (at most ${limit * 100} %)${where} (pictures in ${out})`);
+        failed ||= share > LIMIT;
+        assert.ok(share <= LIMIT, `${what} in ${engine}: ${figure} of the pixels differ from ${picture} (at most ${LIMIT * 100} %)${where} (pictures in ${out})`);
         await page.checkFaults();
       });
     }
