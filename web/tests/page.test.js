@@ -64,7 +64,7 @@ describe('the page', () => {
     });
   }
 
-  test('«Чемпионы»\' grid has the desktop\'s columns, «Место» clipped to its own', async (t) => {
+  test('«Чемпионы»\' grid has the desktop\'s columns, its face narrowed until «Место» fits its own', async (t) => {
     const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
     const page = await context.newPage();
     await page.goto(site.url);
@@ -79,10 +79,11 @@ describe('the page', () => {
         // edge, as on the desktop's picture: 47, 313, 377.
         lines: cells.map((c) => Math.round(c.right - 1 - table.left)),
         width: Math.round(table.width),
-        clipped: heading.scrollWidth > heading.clientWidth,
-        squeezed: getComputedStyle(heading.firstElementChild).transform,
+        // As the desktop's picture shows it: the heading whole, within its cell's right line.
+        fits: heading.firstElementChild.getBoundingClientRect().right <= heading.getBoundingClientRect().right - 1,
+        narrowed: getComputedStyle(heading.firstElementChild).transform,
       };
     });
-    assert.deepEqual(grid, { lines: [47, 313, 377], width: 383, clipped: true, squeezed: 'none' });
+    assert.deepEqual(grid, { lines: [47, 313, 377], width: 383, fits: true, narrowed: 'matrix(0.86, 0, 0, 1, 0, 0)' });
   });
 });
