@@ -245,8 +245,11 @@ function condenseToFit(label) {
   const room = label.clientWidth;
   const width = text.getBoundingClientRect().width / scale;
   if (width > room && width > 0) {
-    // In whole percent, as the desktop narrows its face.
-    text.style.transform = `scaleX(${Math.floor((100 * room) / width) / 100})`;
+    // In whole percent, as the desktop narrows its face, whose width it then sets in 64ths of a
+    // pixel, cut down: 89 % of 16 px is 911/64 px, not 14.24.
+    const height = Math.round(64 * parseFloat(getComputedStyle(text).fontSize));
+    const percent = Math.floor((100 * room) / width);
+    text.style.transform = `scaleX(${Math.floor((height * percent) / 100) / height})`;
     text.style.marginLeft = `${(room - width) / 2}px`;
   }
 }

@@ -84,6 +84,6 @@ describe('the page', () => {
         narrowed: getComputedStyle(heading.firstElementChild).transform,
       };
     });
-    assert.deepEqual(grid, { lines: [47, 313, 377], width: 383, fits: true, narrowed: 'matrix(0.86, 0, 0, 1, 0, 0)' });
+    assert.deepEqual(grid, { lines: [47, 313, 377], width: 383, fits: true, narrowed: 'matrix(0.859375, 0, 0, 1, 0, 0)' });
   });
 });
