@@ -258,6 +258,20 @@ TEST_F(WindowFlows, ACommandLetThroughWhileACallWaitsIsToldInRussian) {
   EXPECT_EQ(store.stored, testing::Entries(2));
 }
 
+// The champions window opened while a call on the file is under way (a front end that lets the
+// opening through) shows the table as last read: it neither reads nor tells the table's refusal.
+TEST_F(WindowFlows, TheChampionsWindowOpenedWhileACallWaitsShowsTheTableAsLastRead) {
+  store.stored = testing::Entries(1);
+  flows.FormCreate();
+  store.before = [this] {
+    store.before = nullptr;
+    flows.Form2Show();
+  };
+  table.ReadChampions();
+  EXPECT_EQ(front.boxes.size(), 0u);
+  EXPECT_EQ(front.grid[1][1], "P1");
+}
+
 TEST_F(WindowFlows, TheChampionsWindowReadsTheFileAsItOpensAndTellsAFailureOnceOpen) {
   flows.FormCreate();
   store.stored = testing::Entries(1);
