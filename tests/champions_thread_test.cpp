@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "fixtures/form_table.h"
 #include "forms/champions_thread.h"
 #include "forms/error.h"
+#include "forms/forms.h"
 #include "forms/game_board.h"
 #include "forms/top.h"
 
@@ -146,6 +148,45 @@ TEST(ChampionsThread, ACallThatDoesNotEndIsGivenUpAfterThePatience) {
   EXPECT_EQ(worker.store->stored, testing::Entries(2)) << "a given-up update wrote after all";
   worker.thread->Load(entries);
   EXPECT_EQ(entries, testing::Entries(2));
+}
+
+// Waited for without windows (as once the windows are gone at the end), a call is taken as it
+// ends, not when the patience is up.
+TEST(ChampionsThread, ACallWaitedForWithoutWindowsIsTakenAsItEnds) {
+  Worker worker(milliseconds(20000));
+  worker.thread->WaitWithoutWindows();
+  worker.store->stored = testing::Entries(2);
+  worker.store->before = Sleep(milliseconds(50));
+  const auto start = Clock::now();
+  ChampionList entries;
+  worker.thread->Load(entries);
+  EXPECT_EQ(entries, testing::Entries(2));
+  EXPECT_LT(Clock::now() - start, milliseconds(10000)) << "waited for the patience";
+}
+
+// A command held while a call waits runs once the windows give that call up, not only when the
+// store that does not answer comes back.
+TEST(ChampionsThread, ACommandHeldForACallGivenUpRunsOnceItIsGivenUp) {
+  auto made = std::make_unique<testing::FakeStore>();
+  testing::FakeStore& store = *made;
+  std::atomic<bool> back{false};
+  store.before = [&back] {
+    for (int i = 0; i < 1000 && !back; ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  };
+  Champions table(std::make_unique<ChampionsThread>(std::move(made), milliseconds(300)));
+  bool ran = false;
+  QObject context;
+  QTimer::singleShot(50, [&] { WhenTableFree(&context, table, [&ran] { ran = true; }); });
+  try {
+    table.ReadChampions();
+    ADD_FAILURE() << "the read was waited for";
+  } catch (const ChampionsError&) {
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 3000)) << "held until the store came back";
+  back = true;
+  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }, 12000));
 }
 
 // What the store tells is handed over under the worker's lock while the windows take it at any
