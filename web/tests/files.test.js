@@ -6,7 +6,7 @@ import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { championRows, championsFile, launch, menu, open, serve, storeFile, storedFile, text, waitShown, waitStored } from './harness.js';
+import { championRows, championsFile, launch, menu, open, serve, storeFile, storedFile, text, waitShown, waitStored, waitText } from './harness.js';
 
 const kept = [
   ['Аня', '00:41'],
@@ -142,6 +142,19 @@ describe('files brought in', () => {
   after(async () => {
     await site.stop();
     await fsp.rm(dir, { recursive: true, force: true });
+  });
+
+  test('a file brought in while the champions window is open shows there once it is stored', async (t) => {
+    const { context } = await launch(t);
+    const { page, console } = await open(context, site.url);
+    await menu(page, 'N1', 'N10');
+    await waitShown(page, '#Form2');
+    const file = path.join(dir, 'shown.res');
+    await fsp.writeFile(file, championsFile([['Принесённый', '00:05']]));
+    await bringIn(context, page, 'input', file);
+    await waitStored(page, [['Принесённый', '00:05']]);
+    await waitText(page, '#Form2_Cell_1_1', 'Принесённый', 'the open champions window');
+    console.check();
   });
 
   for (const c of cases) {

@@ -64,6 +64,34 @@ describe('the page', () => {
     });
   }
 
+  // On a screen larger than every window, the windows keep their own size: the desktop is the
+  // whole screen above the file bar, unscaled, and the main window stands in its middle.
+  test('a large screen draws the windows at their own size, the file bar below, the main window in the middle', async (t) => {
+    const context = await onScreen(t, browser, { width: 1920, height: 1080, scale: 1, touch: false });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await waitShown(page, '#Form1');
+    const at = await page.evaluate(() => {
+      const desk = document.getElementById('Desktop').getBoundingClientRect();
+      const bar = document.getElementById('FileBar');
+      const form1 = document.getElementById('Form1');
+      const r = form1.getBoundingClientRect();
+      return {
+        deskWidth: Math.round(desk.width),
+        barBeside: bar.classList.contains('side'),
+        drawnAtOwnSize: Math.round(r.width) === form1.offsetWidth,
+        offCentre: Math.abs(Math.round((r.left + r.right) / 2 - (desk.left + desk.right) / 2)) > 1,
+      };
+    });
+    assert.deepEqual(at, { deskWidth: 1920, barBeside: false, drawnAtOwnSize: true, offCentre: false });
+    // The browser's window made shorter (no keyboard: nothing is typed): measured again.
+    await page.setViewportSize({ width: 1920, height: 600 });
+    await page.waitForFunction(() => document.getElementById('Desktop').getBoundingClientRect().bottom <= innerHeight,
+      null, { timeout: 5000 }).catch(() => {});
+    const foot = await page.evaluate(() => Math.round(document.getElementById('Desktop').getBoundingClientRect().bottom));
+    assert.ok(foot <= 600, `the desktop reaches ${foot} px on a 600 px window`);
+  });
+
   test('«Чемпионы»\' grid has the desktop\'s columns, its face narrowed until «Место» fits its own', async (t) => {
     const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
     const page = await context.newPage();

@@ -15,6 +15,7 @@ import {
   open,
   serve,
   solveByMouse,
+  storedFile,
   text,
   timedGame,
   waitShown,
@@ -79,6 +80,29 @@ describe('storage refused or full', () => {
   after(async () => {
     await site.stop();
     await fsp.rm(dir, { recursive: true, force: true });
+  });
+
+  // A change that fails halfway (here the page's own code, after the change has written) stores
+  // nothing of it: its transaction is undone, and the failure is told.
+  test('a change that fails after it wrote leaves the stored file as it was, and is told', async (t) => {
+    const { context } = await launch(t);
+    const { page, console } = await open(context, site.url);
+    await timedGame(page);
+    await page.evaluate(() => {
+      const keep = ChampionsFile.keep;
+      ChampionsFile.keep = (run) => {
+        keep(run);
+        ChampionsFile.keep = keep;
+        throw new Error('Сбой посреди записи.');
+      };
+    });
+    await solveByMouse(page);
+    await waitShown(page, '#Form6');
+    await page.fill('#Form6_Edit1', 'Гость');
+    await page.click('#Form6_Button1');
+    assert.equal(await message(page), 'Сбой посреди записи.');
+    assert.equal(await storedFile(page), null, 'what the failed change wrote was kept');
+    console.check();
   });
 
   for (const c of cases) {

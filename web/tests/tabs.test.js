@@ -9,6 +9,7 @@ import {
   clockForm,
   launch,
   menu,
+  newGame,
   open,
   serve,
   solveByMouse,
@@ -39,6 +40,27 @@ describe('two tabs', () => {
   });
   after(async () => {
     await site.stop();
+  });
+
+  // A newer version of the game, opened beside a tab of this one, changes the database's
+  // version: the open tab closes its connection rather than hold the newer one up.
+  test('a newer version\'s change of the database is not held up by an open tab', async (t) => {
+    const { context } = await launch(t);
+    const a = await open(context, site.url);
+    await newGame(a.page);
+    const b = await context.newPage();
+    await b.goto(`${site.url}help/rules.html`);
+    const how = await b.evaluate(() => new Promise((resolve) => {
+      const request = indexedDB.open('fifteen', 2);
+      request.onblocked = () => resolve('blocked');
+      request.onsuccess = () => {
+        request.result.close();
+        resolve('opened');
+      };
+      request.onerror = () => resolve(`refused: ${request.error}`);
+    }));
+    assert.equal(how, 'opened');
+    a.console.check();
   });
 
   test('both record, nothing is lost, a clear holds, and each open champions window shows the other tab\'s change', async (t) => {
@@ -118,6 +140,12 @@ describe('two tabs', () => {
       assert.deepEqual(await storedFile(page), championsFile([]), 'the clear holds');
       assert.equal(await text(page, '#Form2_Cell_1_1'), '');
     }
+    // Opened again, the champions window reads what this version keeps, not the copy it left.
+    await page.click('#Form2_Button1');
+    await waitShown(page, '#Form2', false);
+    await menu(page, 'N1', 'N10');
+    await waitShown(page, '#Form2');
+    assert.equal(await text(page, '#Form2_Cell_1_1'), '', 'the copy not taken over is shown');
     console.check();
   });
 });
