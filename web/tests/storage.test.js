@@ -15,6 +15,7 @@ import {
   open,
   serve,
   solveByMouse,
+  storeFile,
   storedFile,
   text,
   timedGame,
@@ -102,6 +103,38 @@ describe('storage refused or full', () => {
     await page.click('#Form6_Button1');
     assert.equal(await message(page), 'Сбой посреди записи.');
     assert.equal(await storedFile(page), null, 'what the failed change wrote was kept');
+    console.check();
+  });
+
+  // A change the store refuses only as it commits shows nothing of its first run: the clear's
+  // question stays open, the grid keeps its champion, and the refusal is told.
+  test('a clear the store refuses as it commits leaves the question open and the table shown', async (t) => {
+    const { context } = await launch(t);
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.addInitScript(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function putThenAbort(...args) {
+        const request = put.apply(this, args);
+        if (window.abortPuts) this.transaction.abort();
+        return request;
+      };
+    });
+    const { console } = await open(context, site.url);
+    await storeFile(page, championsFile([['Аня', '00:41']]));
+    await page.reload();
+    await menu(page, 'N1', 'N10');
+    await waitShown(page, '#Form2');
+    await waitText(page, '#Form2_Cell_1_1', 'Аня');
+    await page.click('#Form2_Button2');
+    await waitShown(page, '#Form3');
+    await page.evaluate(() => {
+      window.abortPuts = true;
+    });
+    await page.click('#Form3_Button1');
+    assert.match(await message(page), refused);
+    assert.equal(await page.isVisible('#Form3'), true, 'the question closed');
+    assert.equal(await text(page, '#Form2_Cell_1_1'), 'Аня', 'the grid emptied');
+    assert.deepEqual(await storedFile(page), championsFile([['Аня', '00:41']]));
     console.check();
   });
 
