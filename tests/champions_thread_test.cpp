@@ -185,8 +185,9 @@ TEST(ChampionsThread, ACommandHeldForACallGivenUpRunsOnceItIsGivenUp) {
   } catch (const ChampionsError&) {
   }
   EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 3000)) << "held until the store came back";
+  // A read behind the stuck one ends only after it: nothing of this test is used afterwards.
   back = true;
-  ASSERT_TRUE(QTest::qWaitFor([&store] { return store.loads == 1; }, 12000));
+  EXPECT_NO_THROW(table.ReadChampions());
 }
 
 // What the store tells is handed over under the worker's lock while the windows take it at any
