@@ -647,6 +647,15 @@ TEST_F(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
        "Не удалось сохранить на диск файл рекордов «%»: ошибка ввода-вывода. Прежнее "
        "содержимое файла рекордов восстановлено.",
        true},
+      {"a write that writes nothing (a full disk that says so by writing no byte)",
+       [](sys::SystemCalls& c) {
+         c.write = [first = true](int fd, const void* bytes, std::size_t size) mutable {
+           return std::exchange(first, false) ? ssize_t{0} : ::write(fd, bytes, size);
+         };
+       },
+       "Не удалось записать файл рекордов «%»: на диске не осталось места. Прежний файл "
+       "рекордов не изменён.",
+       true},
       {"every write fails",
        [](sys::SystemCalls& c) {
          c.write = [](int, const void*, std::size_t) {
@@ -1326,6 +1335,27 @@ TEST_F(SaveChampions, TheSweepCostsLittleWhateverAnotherUserLeaves) {
   EXPECT_EQ(dir.Names().size(), 20001u) << "another user's file was removed";
 }
 
+// The player's own dead temporaries, more than a save removes: each save removes eight, so that
+// a folder full of them makes no save long, and the saves after it remove the rest.
+TEST_F(SaveChampions, EachSaveRemovesOnlyAFewDeadTemporaries) {
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(2)));
+  for (int i = 1; i <= 20; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".toppop.res.tmp-%016x", i);
+    WriteBytes(dir / name, "half");
+  }
+  Champions table(StoreOver(file));
+  table.LoadChampions();
+  std::vector<std::size_t> left;
+  for (int save = 0; save < 3; ++save) {
+    table.ClearChampions();
+    left.push_back(dir.Names().size() - 1);
+  }
+  EXPECT_EQ(left, (std::vector<std::size_t>{12, 4, 0}));
+}
+
 // A name that is not a regular file is told by a look at it, never opened: opening a device may
 // do something (a tape rewinds), opening a pipe may wait for a writer.
 TEST_F(LoadChampions, ANameThatIsNotARegularFileIsNeverOpened) {
@@ -1406,26 +1436,32 @@ TEST_F(SaveChampions, ANameThatBecomesALinkAtTheOpenIsLookedAtAgain) {
 }
 
 // In a sticky folder all may write, a link of the folder's owner (who could replace anything
-// there anyway) is followed, as the kernel's own rule does; the player is someone else.
-TEST_F(SaveChampions, TheFolderOwnersLinkInAStickyFolderIsFollowed) {
-  TempDir dir;
-  TempDir shared;
-  const fs::path real = dir / "real.res";
-  WriteBytes(real, FileOf(Ranked(1)));
-  const fs::path file = shared / "toppop.res";
-  fs::create_symlink(real, file);
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(shared.Path().c_str(), 4444, 4444), 0);
-    ASSERT_EQ(::lchown(file.c_str(), 4444, 4444), 0);
+// there anyway) or of the player is followed, as the kernel's own rule does.
+TEST_F(SaveChampions, TheFolderOwnersOrThePlayersOwnLinkInAStickyFolderIsFollowed) {
+  const uid_t player = 4242;
+  const uid_t foldersOwner = 4444;
+  for (const bool playersOwn : {false, true}) {
+    SCOPED_TRACE(playersOwn ? "the player's own link" : "the folder owner's link");
+    TempDir dir;
+    TempDir shared;
+    const fs::path real = dir / "real.res";
+    WriteBytes(real, FileOf(Ranked(1)));
+    const fs::path file = shared / "toppop.res";
+    fs::create_symlink(real, file);
+    if (::geteuid() == 0) {
+      const uid_t linksOwner = playersOwn ? player : foldersOwner;
+      ASSERT_EQ(::chown(shared.Path().c_str(), foldersOwner, foldersOwner), 0);
+      ASSERT_EQ(::lchown(file.c_str(), linksOwner, linksOwner), 0);
+    }
+    fs::permissions(shared.Path(), fs::perms(01777));
+    Champions table(StoreOver(file));
+    sys::Calls().geteuid = [player] { return player; };
+    EXPECT_NO_THROW(table.LoadChampions());
+    EXPECT_EQ(TableOf(table), Ranked(1));
+    EXPECT_NO_THROW(table.ClearChampions());
+    EXPECT_EQ(ReadBytes(real), "");
+    EXPECT_TRUE(fs::is_symlink(file));
   }
-  fs::permissions(shared.Path(), fs::perms(01777));
-  Champions table(StoreOver(file));
-  sys::Calls().geteuid = [] { return uid_t{4242}; };
-  EXPECT_NO_THROW(table.LoadChampions());
-  EXPECT_EQ(TableOf(table), Ranked(1));
-  EXPECT_NO_THROW(table.ClearChampions());
-  EXPECT_EQ(ReadBytes(real), "");
-  EXPECT_TRUE(fs::is_symlink(file));
 }
 
 // A table read stops where the table ends (byte 26, or the tenth pair), however much follows.
@@ -2173,6 +2209,36 @@ TEST_F(SaveChampions, InterruptedAndShortCallsAreMadeAgainUntilDone) {
       EXPECT_EQ(table.TakeNotice(), "") << "an interrupted lock taken for no lock at all";
     }
   }
+}
+
+// A file replaced whole is on disk before it takes the file's name, and the name is on disk
+// after: the new file is flushed before the rename, its folder after it.
+TEST_F(SaveChampions, AReplacedFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
+  auto calls = std::make_shared<std::vector<std::string>>();
+  sys::SystemCalls seam = sys::SystemCalls::Real();
+  seam.fsync = [calls](int fd) {
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    calls->push_back(folder ? "flush folder" : "flush file");
+    return ::fsync(fd);
+  };
+  seam.renameat = [calls](int fromDir, const char* from, int toDir, const char* to) {
+    calls->push_back("rename");
+    return ::renameat(fromDir, from, toDir, to);
+  };
+  TempDir dir;
+  const fs::path file = dir / "toppop.res";
+  WriteBytes(file, FileOf(Ranked(2)));
+  Champions table(StoreOver(file, seam));
+  table.LoadChampions();
+  calls->clear();
+  EXPECT_NO_THROW(table.ClearChampions());
+  EXPECT_EQ(ReadBytes(file), "");
+  const auto rename = std::find(calls->begin(), calls->end(), "rename");
+  ASSERT_NE(rename, calls->end());
+  EXPECT_NE(std::find(calls->begin(), rename, "flush file"), rename) << "not flushed before";
+  EXPECT_NE(std::find(rename, calls->end(), "flush folder"), calls->end())
+      << "the folder not flushed after";
 }
 
 // How a lock call fails tells whether the file is held or the file system has no such lock:
