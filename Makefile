@@ -9,38 +9,77 @@ ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
 LOGIC_DIR := build/logic
 
-# Debian packages: what building and playing need (`make`, `make run`), and what the tests add
-# (`make test`): the compilers and checkers, the test framework, Qt's platform interface (a test
-# puts clicks and keys in the window system's queue), the desktop files' validators, the package
-# tools (dpkg-dev and file for dpkg-shlibdeps, lintian), llvm-14 for its llvm-symbolizer (a
-# fuzzer finding then names its functions), and the desktops the game is tested on (two headless
-# Wayland compositors, weston and sway with wtype's virtual keyboard, an X window manager on a
-# virtual X server, and Xlib's
-# headers for the probe that times how soon the game's window is drawn again). The game
-# runs as a Wayland client where there is no X display, on qt6-wayland (which the package only
-# recommends: on X the game needs none of it).
+# --- Debian packages ---
+# A goal installs, before it builds anything and in one go, every Debian package that it and the
+# goals it runs will need: tools/deps.sh installs the missing ones as root, or through sudo where
+# it can be used, or else names them all in one line to run as root and stops. Each package is
+# named once, in the list of what needs it; GOAL_PACKAGES.<goal> says which lists a goal needs,
+# and `deps` installs those of every goal on the command line (`make deps` alone: make test's).
+#
+# The game's faces: the windows are drawn in them, and the web edition serves cuts of them.
+FONT_PACKAGES := fonts-liberation2 fonts-dejavu-core fonts-comfortaa
+# What building and playing need (`make`, `make run`). The game runs as a Wayland client where
+# there is no X display, on qt6-wayland (which the package only recommends: on X the game needs
+# none of it).
 BUILD_PACKAGES := cmake g++ make qt6-base-dev libfontconfig-dev libxcb1-dev \
-                  qt6-translations-l10n qt6-wayland \
-                  fonts-liberation2 fonts-dejavu-core fonts-comfortaa
-TEST_PACKAGES := clang-format libgtest-dev libgmock-dev qt6-base-private-dev desktop-file-utils appstream groff-base \
-                 clang libclang-rt-14-dev llvm-14 dpkg-dev file lintian \
+                  qt6-translations-l10n qt6-wayland $(FONT_PACKAGES)
+# What the tests of the C++ add: the compilers and checkers, the test framework, Qt's platform
+# interface (a test puts clicks and keys in the window system's queue), the desktop files'
+# validators, llvm-14 for its llvm-symbolizer (a fuzzer finding then names its
+# functions), and the desktops the game is tested on (two headless Wayland compositors, weston
+# and sway with wtype's virtual keyboard, an X window manager on a virtual X server, and Xlib's
+# headers for the probe that times how soon the game's window is drawn again).
+FORMAT_PACKAGES := clang-format
+TEST_PACKAGES := $(FORMAT_PACKAGES) libgtest-dev libgmock-dev qt6-base-private-dev \
+                 desktop-file-utils appstream groff-base \
+                 clang libclang-rt-14-dev llvm-14 \
                  weston xvfb openbox x11-utils xdotool libx11-dev sway wtype
-PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
+# The package tools (dpkg-dev and file for dpkg-shlibdeps, lintian) are PACKAGE_TOOLS, the web
+# edition's WEB_PACKAGES and WEB_TEST_PACKAGES, in their sections below.
+
+GOAL_PACKAGES.build = $(BUILD_PACKAGES)
+GOAL_PACKAGES.run = $(BUILD_PACKAGES)
+GOAL_PACKAGES.test = $(BUILD_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_TOOLS) $(WEB_PACKAGES) \
+                     $(WEB_TEST_PACKAGES)
+GOAL_PACKAGES.deps = $(GOAL_PACKAGES.test)
+GOAL_PACKAGES.format = $(FORMAT_PACKAGES)
+GOAL_PACKAGES.format-check = $(FORMAT_PACKAGES)
+GOAL_PACKAGES.screenshots = $(BUILD_PACKAGES) $(SCREENSHOT_TOOLS)
+GOAL_PACKAGES.web = $(WEB_PACKAGES)
+GOAL_PACKAGES.web-run = $(WEB_PACKAGES)
+GOAL_PACKAGES.web-test = $(WEB_PACKAGES) $(WEB_TEST_PACKAGES)
+GOAL_PACKAGES.web-screenshots = $(GOAL_PACKAGES.web-test)
+GOAL_PACKAGES.web-bench = $(GOAL_PACKAGES.web-test) $(PEER_WEB_PACKAGES)
+GOAL_PACKAGES.fuzz = $(BUILD_PACKAGES) $(TEST_PACKAGES)
+GOAL_PACKAGES.fuzz-build = $(GOAL_PACKAGES.fuzz)
+GOAL_PACKAGES.soak = $(BUILD_PACKAGES) $(TEST_PACKAGES)
+GOAL_PACKAGES.desktops = $(BUILD_PACKAGES) $(TEST_PACKAGES)
+GOAL_PACKAGES.bench = $(BUILD_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES) $(WEB_PACKAGES) \
+                      $(WEB_TEST_PACKAGES) $(PEER_WEB_PACKAGES)
+GOAL_PACKAGES.package = $(BUILD_PACKAGES) $(PACKAGE_TOOLS)
+GOAL_PACKAGES.package-reproducible = $(GOAL_PACKAGES.package)
+
+deps:
+	@sh tools/deps.sh $(sort $(foreach goal,$(or $(MAKECMDGOALS),$(.DEFAULT_GOAL)),$(GOAL_PACKAGES.$(goal))))
+
+# The tests, and the tools they and the builds run, read no locale of the caller's: with no LANG
+# at all (a base system), in C or in Russian they see the same texts, sorting and character set.
+# The game itself (make run) starts in the caller's locale.
+TEST_GOALS := test web-test soak fuzz
+$(TEST_GOALS): export LC_ALL := C.UTF-8
+$(TEST_GOALS): export LANGUAGE :=
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 
-# Installs the missing ones of PACKAGES (as root, or with sudo when it can be used); otherwise
-# names the command to run as root and stops.
-.PHONY: build-deps
-deps:
-	@sh tools/deps.sh $(PACKAGES)
+# What the builds print is kept to what finds a failure: each build names its targets as they
+# are done (a compiler's message still comes whole).
+QUIET_BUILD := --log-level=NOTICE -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=ON
+# Make inside cmake --build would name every directory it enters and leaves.
+QUIET_MAKE := -- --no-print-directory
 
-build-deps:
-	@sh tools/deps.sh $(BUILD_PACKAGES)
-
-build: build-deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+build: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF $(QUIET_BUILD)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) $(QUIET_MAKE)
 
 # The game plays in the current directory, where it keeps its champions file toppop.res.
 run: build
@@ -60,26 +99,24 @@ desktops: deps
 SCREENSHOT_TOOLS := xvfb xdotool imagemagick x11-utils
 .PHONY: screenshots
 screenshots: build
-	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_TOOLS)"
 	tools/screenshots.sh $(RELEASE_DIR)/app/fifteen
 
-format:
-	clang-format -i $(SOURCES)
+format: deps
+	@echo "clang-format: formatting $(words $(SOURCES)) files"
+	@clang-format -i $(SOURCES)
 
 format-check: deps
-	clang-format --dry-run --Werror $(SOURCES)
+	@echo "clang-format: checking $(words $(SOURCES)) files"
+	@clang-format --dry-run --Werror $(SOURCES)
 
 # Every test three times: a normal build, one with the address and undefined sanitizers, and one
 # with the thread sanitizer (the champions file's worker thread and everything it meets; what of
 # Qt's own it leaves unwatched is in cmake/tsan.supp); and the logic alone, configured without
 # the windows, as it builds on a machine without Qt. Then the
 # package: lintian-clean and byte-identical when built again elsewhere. What is printed is what a
-# reader needs to find a failure: the builds name each target as it is done (a compiler's
-# message still comes whole), tools/run_tests.sh gives the tests that did not pass, the summary
-# and why a test was skipped, and tools/fuzz_run.sh leaves out libFuzzer's line per new input.
-QUIET_BUILD := --log-level=NOTICE -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=ON
-# Make inside cmake --build would name every directory it enters and leaves.
-QUIET_MAKE := -- --no-print-directory
+# reader needs to find a failure: tools/run_tests.sh gives the tests that did not pass, the
+# summary and why a test was skipped, tools/fuzz_run.sh leaves out libFuzzer's line per new
+# input, and web/tests/run.js prints a failing browser test whole and one line for the rest.
 test: deps format-check
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIFTEEN_WERROR=ON $(QUIET_BUILD)
 	cmake --build $(TEST_DIR) -j $(JOBS) $(QUIET_MAKE)
@@ -100,72 +137,55 @@ test: deps format-check
 
 # --- The web edition ---
 # `make web` builds the static site into build/web/: the logic compiled to WebAssembly by
-# Debian's emscripten (web/binding.cpp is its one link to the page) and the page itself.
+# Debian's emscripten through CMake and its toolchain file (web/CMakeLists.txt: the logic's own
+# sources and warnings, web/binding.cpp its one link to the page), the fonts and the page.
 # `make web-run` serves that folder on 127.0.0.1 and prints the address. Every address in the
-# site is relative, so the folder can be published as it is on any static file server.
+# site is relative, so the folder can be published as it is on any static file server. The fonts
+# are the desktop's faces cut to the game's glyphs as WOFF2, with their licences
+# (tools/web_fonts.sh says which and why).
 WEB_DIR := build/web
-WEB_PACKAGES := emscripten node-acorn python3 esbuild
-WEB_LOGIC := puzzle/game.cpp clock/game_clock.cpp clock/time_of_day.cpp clock/time_text.cpp \
-             champions/champions.cpp champions/format.cpp champions/cp1251.cpp \
-             champions/store/messages.cpp flows/flows.cpp
+WASM_DIR := build/wasm
+WEB_PACKAGES := cmake make emscripten node-acorn python3 esbuild \
+                fonttools python3-fonttools python3-brotli woff2 $(FONT_PACKAGES)
 WEB_PORT ?= 8015
-WEB_VERSION := $(shell sed -n 's/^project.fifteen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-WEB_HOME := $(shell sed -n 's/^set.FIFTEEN_HOMEPAGE_URL "\([^"]*\)".*/\1/p' cmake/identity.cmake)
+EMSCRIPTEN_TOOLCHAIN := /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Debian's em++ runs its JavaScript tools on the node first on PATH, which finds Debian's acorn
 # only on Debian's module path when that node is not Debian's own.
-EMXX := NODE_PATH=/usr/share/nodejs em++
-# Small: the size-optimised build, C++ exceptions for the champions' errors, no file system.
-# The champions' errors are exceptions of the logic's, kept; WebAssembly's own exception handling
-# carries them without a JavaScript trampoline around every call that may throw (fifteen.js
-# 6.2 to 4.7 KB gzip; every engine the page supports has it). The small allocator: the game
-# holds a few strings and a table of ten (fifteen.wasm 24.6 to 21.8 KB gzip).
-EM_EXCEPTIONS := -fwasm-exceptions
-EM_MALLOC := -sMALLOC=emmalloc
-EM_FLAGS := -std=c++20 -Os $(EM_EXCEPTIONS) -I. -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
-EM_LINK := -sMODULARIZE=1 -sEXPORT_NAME=FifteenModule -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
-           -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
-           -sFILESYSTEM=0 -sINCOMING_MODULE_JS_API=page,locateFile $(EM_EXCEPTIONS) $(EM_MALLOC)
-.PHONY: web web-deps web-run
-web-deps:
-	@sh tools/deps.sh $(WEB_PACKAGES)
-
-web: web-deps web-fonts
-	@mkdir -p $(WEB_DIR)
-	$(EMXX) $(EM_FLAGS) $(WEB_LOGIC) web/binding.cpp -o $(WEB_DIR)/fifteen.js $(EM_LINK)
-	@# Last: the offline worker lists the files in $(WEB_DIR) as they are now.
-	sh web/site.sh $(WEB_DIR) $(WEB_VERSION) $(WEB_HOME)
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+.PHONY: web web-run
+web: deps
+	$(WEB_ENV) cmake -S . -B $(WASM_DIR) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=MinSizeRel -DFIFTEEN_WERROR=ON -DFIFTEEN_SITE_DIR=$(CURDIR)/$(WEB_DIR) $(QUIET_BUILD)
+	$(WEB_ENV) cmake --build $(WASM_DIR) -j $(JOBS) $(QUIET_MAKE)
 
 web-run: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends the server)"
 	cd $(WEB_DIR) && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
-# The web edition's fonts: the desktop's faces cut to the game's glyphs as WOFF2, with their
-# licences (tools/web_fonts.sh says which and why).
-WEB_FONT_PACKAGES := fonttools python3-fonttools python3-brotli woff2 \
-                     fonts-liberation2 fonts-dejavu-core fonts-comfortaa
-.PHONY: web-fonts web-test web-test-deps web-bench
-web-fonts:
-	@sh tools/deps.sh $(WEB_FONT_PACKAGES)
-	sh tools/web_fonts.sh $(WEB_DIR)/fonts $(WEB_DIR)/fonts.css
-
-# The browser tests (web/tests/) drive the built site in Debian's chromium through
-# playwright-core, and the main roads also in firefox-esr (puppeteer-core over WebDriver BiDi)
-# and in WebKitGTK (webkit2gtk-driver's WebKitWebDriver and MiniBrowser, on an Xvfb server);
-# the npm packages are pinned by web/tests/package-lock.json. Node and npm: a machine that has
-# its own (as CI's image does) keeps them; elsewhere Debian's are installed, whose npm could not
-# be installed beside another node anyway.
-WEB_TEST_PACKAGES := chromium firefox-esr webkit2gtk-driver xvfb \
-                     $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
-web-test-deps:
-	@sh tools/deps.sh $(WEB_TEST_PACKAGES)
+# The browser tests (web/tests/*.test.js, found by web/tests/run.js) drive the built site in
+# Debian's chromium through playwright-core, and the main roads also in firefox-esr
+# (puppeteer-core over WebDriver BiDi) and in WebKitGTK (webkit2gtk-driver's WebKitWebDriver and
+# MiniBrowser, on an Xvfb server); the npm packages are pinned by web/tests/package-lock.json.
+# Node and npm: a machine that has its own (as CI's image does) keeps them; elsewhere Debian's
+# are installed, whose npm could not be installed beside another node anyway. Chromium keeps its
+# pages in a sandbox made of user namespaces; where the kernel refuses those to this user (Debian's
+# kernel.unprivileged_userns_clone=0, AppArmor's restriction, a chroot) it needs the setuid
+# helper of chromium-sandbox instead. As root the tests start chromium without its sandbox.
+WEB_TEST_PACKAGES = chromium $(CHROMIUM_SANDBOX) firefox-esr webkit2gtk-driver xvfb \
+                    $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
+CHROMIUM_SANDBOX = $(shell [ "$$(id -u)" = 0 ] || \
+  { [ "$$(cat /proc/sys/kernel/apparmor_restrict_unprivileged_userns 2>/dev/null)" != 1 ] && \
+    unshare -Ur true 2>/dev/null; } || echo chromium-sandbox)
+.PHONY: web-test web-test-npm web-bench
+web-test-npm: deps
 	cd web/tests && npm ci --no-audit --no-fund --loglevel=error
 
-web-test: web web-test-deps
+web-test: web web-test-npm
 	node web/tests/run.js
 
 # Pictures of the web windows in docs/screenshots/web_*.png, beside the desktop's.
 .PHONY: web-screenshots
-web-screenshots: web web-test-deps
+web-screenshots: web web-test-npm
 	node web/tests/screenshots.js docs/screenshots
 
 # Board drawn, playable, warm reload, bytes, CPU, memory and click to frame, round by round
@@ -177,8 +197,7 @@ WEB_BENCH_ROUNDS ?= 20
 WEB_BENCH_CLICKS ?= 600
 PEER_WEB_DIR := build/bench/peer-web
 PEER_WEB_PACKAGES := emscripten cmake make dpkg-dev perl
-web-bench: web web-test-deps
-	@sh tools/deps.sh $(PEER_WEB_PACKAGES)
+web-bench: web web-test-npm
 	@sh bench/peer_web.sh $(PEER_WEB_DIR) || echo "web bench: without the peer"
 	FIFTEEN_PEER_WEB=$(PEER_WEB_DIR) node web/tests/bench.js $(WEB_BENCH_ROUNDS) $(WEB_BENCH_CLICKS)
 	node web/tests/bench_engines.js $(WEB_BENCH_ROUNDS) 200
@@ -216,7 +235,6 @@ BENCH_RUNS ?= 16
 BENCH_FONTS := $(BENCH_DIR)/fonts
 STARTUP_GOALS := -g "paint/qt_text<=1.0" -g "rss/bare<=1.25" -g "rss/qt_text<=1.10"
 bench: deps
-	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DFIFTEEN_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/bench/logic_bench
@@ -277,11 +295,8 @@ SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null || \
   date -u -d "$$(sed -n 's/^Version [^,]*, //p' NEWS | head -n 1)" +%s)
 endif
 export SOURCE_DATE_EPOCH
-.PHONY: package package-deps
-package-deps: build-deps
-	@sh tools/deps.sh $(PACKAGE_TOOLS)
-
-package: package-deps
+.PHONY: package
+package: deps
 	rm -rf $(PACKAGE_DIR)
 	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DFIFTEEN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(QUIET_BUILD) \
 	  -DCMAKE_CXX_FLAGS="$$($(DEBIAN_FLAGS) CPPFLAGS) $$($(DEBIAN_FLAGS) CXXFLAGS)" \
@@ -302,7 +317,7 @@ package: package-deps
 # The package, and the same package built at the same time from a copy of the source elsewhere:
 # the two must be byte-identical.
 .PHONY: package-reproducible
-package-reproducible: package-deps
+package-reproducible: deps
 	tools/check_reproducible.sh
 
 clean:
