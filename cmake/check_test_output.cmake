@@ -1,7 +1,7 @@
 # What `make test` prints of one build's tests (tools/run_tests.sh), on a scratch CTest project of
 # three tests as GoogleTest prints them: one passes, one is skipped with a reason, one fails. The
-# failure and its output, and the skipped test with its reason, must be there; the passing test's
-# lines must not; the exit status is a failure.
+# failure and its output, and the skipped test with its reason (once), must be there; the passing
+# test's lines must not; the exit status is a failure.
 #   cmake -DSCRIPT=<tools/run_tests.sh> -DSCRATCH=<dir> -P check_test_output.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -40,6 +40,12 @@ foreach(expected IN ITEMS
     list(APPEND failures "no '${expected}'")
   endif()
 endforeach()
+# The skipped test once, with its reason: not also CTest's "***Skipped" and "did not run" lines.
+string(REGEX MATCHALL "Disk\\.IsFull" named "${output}")
+list(LENGTH named times)
+if(NOT times EQUAL 1)
+  list(APPEND failures "the skipped test is named ${times} times")
+endif()
 if(output MATCHES "Board\\.Passes")
   list(APPEND failures "the passing test is printed")
 endif()

@@ -25,13 +25,15 @@ quiet() {  # runs libFuzzer, its dictionary left out of what it prints; keeps it
   return "$status"
 }
 
+# The replay and the probe below take the run's own options (the longest input, the time and
+# memory limits, where a finding goes), less the final figures, which only the run prints.
 echo "fuzz: replaying the seed files in $seeds"
-quiet "$fuzzer" -runs=0 -verbosity=0 "$seeds" || exit 1
+quiet "$fuzzer" "$@" -print_final_stats=0 -runs=0 -verbosity=0 "$seeds" || exit 1
 
 # A few hundred runs into a scratch folder, printing the code each new input reaches as a finding
 # would print its stack.
 scratch=$(mktemp -d)
-pcs=$("$fuzzer" -runs=300 -seed=1 -print_pcs=1 -verbosity=0 "$scratch" 2>&1 | grep 'NEW_PC:' | head -n 3)
+pcs=$("$fuzzer" "$@" -print_final_stats=0 -runs=300 -seed=1 -print_pcs=1 -verbosity=0 "$scratch" 2>&1 | grep 'NEW_PC:' | head -n 3)
 rm -rf "$scratch"
 if ! printf '%s\n' "$pcs" | grep -q 'NEW_PC: 0x[0-9a-f]* in fifteen::'; then
   echo "A fuzzer finding would show only addresses, not functions (symbolizer $symbolizer):" >&2

@@ -1,8 +1,8 @@
 #!/bin/sh
 # One build's tests under CTest, printed for a reader looking for a failure: a line for each test
 # that did not pass (with its output, when it failed), the summary, and why each skipped test was
-# skipped (CTest itself says only "Skipped"). The start and the pass of every other test are left
-# out. The exit status is CTest's.
+# skipped (CTest itself says only "Skipped", twice), each once. The start and the pass of every
+# other test are left out. The exit status is CTest's.
 #   tools/run_tests.sh BUILD_DIR JOBS [more ctest options...]
 set -u
 dir=$(cd "$1" && pwd) || exit 1
@@ -14,7 +14,9 @@ rm -f "$junit"
 status_file=$(mktemp)
 { ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" "$@" 2>&1
   echo $? > "$status_file"; } |
-  grep -Ev '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$|^Internal ctest changing into directory: |^QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '
+  grep -Ev '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*( +Passed|\*\*\*Skipped) +[0-9.]+ sec$|^Internal ctest changing into directory: |^QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ' |
+  # CTest's list of the tests that did not run: each is named once, with its reason, below.
+  sed -e '/^The following tests did not run:$/,/^[^\t]/{/^The following tests did not run:$/d;/^\t/d;/^$/d;}'
 status=$(cat "$status_file")
 rm -f "$status_file"
 
