@@ -71,9 +71,9 @@ $(TEST_GOALS): export LANGUAGE :=
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 
-# What the builds print is kept to what finds a failure: each build names its targets as they
-# are done (a compiler's message still comes whole).
-QUIET_BUILD := --log-level=NOTICE -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=ON
+# What the builds print is kept to what finds a failure: a build that succeeds says nothing but
+# its command; a compiler's message still comes whole, with the target that failed.
+QUIET_BUILD := --log-level=NOTICE -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 # Make inside cmake --build would name every directory it enters and leaves.
 QUIET_MAKE := -- --no-print-directory
 
