@@ -65,7 +65,7 @@ deps:
 # The tests, and the tools they and the builds run, read no locale of the caller's: with no LANG
 # at all (a base system), in C or in Russian they see the same texts, sorting and character set.
 # The game itself (make run) starts in the caller's locale.
-TEST_GOALS := test web-test soak fuzz
+TEST_GOALS := test web-test soak fuzz desktops
 $(TEST_GOALS): export LC_ALL := C.UTF-8
 $(TEST_GOALS): export LANGUAGE :=
 
