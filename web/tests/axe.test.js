@@ -4,9 +4,9 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import { after, before, describe, test } from 'node:test';
-import { championsFile, menu, serve, storeFile, timedGame, waitShown, watch } from './harness.js';
-import { onScreen, solveQuickly, startBrowser } from './screens.js';
+import { describe, test } from 'node:test';
+import { championsFile, menu, storeFile, timedGame, waitShown, watch } from './harness.js';
+import { browserAndSite, onScreen, solveQuickly } from './screens.js';
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -95,25 +95,16 @@ const looks = [
 ];
 
 describe('accessibility, checked by axe-core', () => {
-  let browser;
-  let site;
-  before(async () => {
-    browser = await startBrowser();
-    site = await serve();
-  });
-  after(async () => {
-    await browser?.close();
-    await site?.stop();
-  });
+  const shared = browserAndSite();
 
   for (const look of looks) {
     test(`every window's state ${look.name}`, async (t) => {
       // The page's own policy keeps out scripts it did not name; axe is the test's, not the page's.
-      const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false }, { bypassCSP: true });
+      const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false }, { bypassCSP: true });
       const page = await context.newPage();
       const console = watch(page);
       await page.emulateMedia(look.media);
-      await page.goto(site.url);
+      await page.goto(shared.site.url);
       await waitShown(page, '#Form1');
       for (const [state, reach] of states) {
         await reach(page);
@@ -126,9 +117,9 @@ describe('accessibility, checked by axe-core', () => {
   }
 
   test('the red lines reach 4.5:1 on the window where more contrast is asked for or colours are forced', async (t) => {
-    const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
     const page = await context.newPage();
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     await menu(page, 'N1', 'N10');
     await page.click('#Form2_Button2');
     await waitShown(page, '#Form3');

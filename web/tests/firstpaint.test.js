@@ -2,9 +2,9 @@
 // page loads (below 0.01, as the browser scores it), on a fast start and on a slow phone on a
 // slow connection, and every frame that shows the window shows it at the same place, active.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { serve, watch } from './harness.js';
-import { onScreen, startBrowser } from './screens.js';
+import { describe, test } from 'node:test';
+import { watch } from './harness.js';
+import { browserAndSite, onScreen } from './screens.js';
 
 // Runs before the page's own scripts: adds up the layout shifts, and notes for every frame
 // where the main window is drawn and how its title bar looks.
@@ -44,20 +44,11 @@ const conditions = [
 ];
 
 describe('the first paint', () => {
-  let browser;
-  let site;
-  before(async () => {
-    browser = await startBrowser();
-    site = await serve();
-  });
-  after(async () => {
-    await browser?.close();
-    await site?.stop();
-  });
+  const shared = browserAndSite();
 
   for (const c of conditions) {
     test(`the main window does not move while the page loads: ${c.name}`, async (t) => {
-      const context = await onScreen(t, browser, { width: 412, height: 823, scale: 2.6, touch: true });
+      const context = await onScreen(t, shared.browser, { width: 412, height: 823, scale: 2.6, touch: true });
       const page = await context.newPage();
       const console = watch(page);
       await page.addInitScript(probe);
@@ -72,7 +63,7 @@ describe('the first paint', () => {
         });
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
       }
-      await page.goto(site.url);
+      await page.goto(shared.site.url);
       // Loaded: the compiled game has arrived, the faces are in, and some frames have been
       // drawn since.
       await page.waitForFunction(() => document.fonts.status === 'loaded' &&

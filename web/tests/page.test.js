@@ -4,32 +4,23 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { menu, serve, siteRoot, waitShown, watch } from './harness.js';
-import { onScreen, startBrowser } from './screens.js';
+import { describe, test } from 'node:test';
+import { menu, siteRoot, waitShown, watch } from './harness.js';
+import { browserAndSite, onScreen } from './screens.js';
 
 describe('the page', () => {
-  let browser;
-  let site;
-  before(async () => {
-    browser = await startBrowser();
-    site = await serve();
-  });
-  after(async () => {
-    await browser?.close();
-    await site?.stop();
-  });
+  const shared = browserAndSite();
 
   test('names its character set in its first 1024 bytes and has a description; the help pages are standard pages with titles', async (t) => {
     const head = fs.readFileSync(path.join(siteRoot, 'index.html')).subarray(0, 1024).toString('latin1');
     assert.match(head, /<meta charset="utf-8">/i, 'the character set is named too late for a browser to see it');
-    const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
     const page = await context.newPage();
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     const description = await page.getAttribute('meta[name="description"]', 'content');
     assert.ok(description && description.length > 20, 'a description');
     for (const help of ['rules', 'author', 'program', 'whats_new']) {
-      await page.goto(`${site.url}help/${help}.html`);
+      await page.goto(`${shared.site.url}help/${help}.html`);
       const doc = await page.evaluate(() => ({
         mode: document.compatMode,
         title: document.title,
@@ -45,10 +36,10 @@ describe('the page', () => {
     ['the close box', (page) => page.click('#Form1_Close')],
   ]) {
     test(`${how} leaves a line and a button that starts the game again`, async (t) => {
-      const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+      const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
       const page = await context.newPage();
       const console = watch(page);
-      await page.goto(site.url);
+      await page.goto(shared.site.url);
       await waitShown(page, '#Form1');
       await leave(page);
       await waitShown(page, '#Ended');
@@ -67,9 +58,9 @@ describe('the page', () => {
   // On a screen larger than every window, the windows keep their own size: the desktop is the
   // whole screen above the file bar, unscaled, and the main window stands in its middle.
   test('a large screen draws the windows at their own size, the file bar below, the main window in the middle', async (t) => {
-    const context = await onScreen(t, browser, { width: 1920, height: 1080, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, { width: 1920, height: 1080, scale: 1, touch: false });
     const page = await context.newPage();
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     await waitShown(page, '#Form1');
     const at = await page.evaluate(() => {
       const desk = document.getElementById('Desktop').getBoundingClientRect();
@@ -93,9 +84,9 @@ describe('the page', () => {
   });
 
   test('«Чемпионы»\' grid has the desktop\'s columns, its face narrowed until «Место» fits its own', async (t) => {
-    const context = await onScreen(t, browser, { width: 800, height: 600, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
     const page = await context.newPage();
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     await menu(page, 'N1', 'N10');
     await waitShown(page, '#Form2');
     const grid = await page.evaluate(() => {

@@ -2,7 +2,8 @@
 // fresh browser context (its own storage), in Chromium's device emulation, with touch where the
 // device has it.
 import { chromium } from 'playwright-core';
-import { asRoot, chromiumPath, launchArgs, readBoard, waitShown, WAIT } from './harness.js';
+import { after, before } from 'node:test';
+import { asRoot, chromiumPath, launchArgs, readBoard, serve, waitShown, WAIT } from './harness.js';
 import { solve } from './solver.js';
 
 // CSS pixels. The zoomed laptops: 1366×768 at 200 % is 683 px wide, and after the browser's
@@ -27,6 +28,21 @@ export async function startBrowser() {
     args: launchArgs,
   });
   return browser;
+}
+
+// One chromium and one served site for the tests of a `describe`: started before its first test,
+// stopped after its last, and found as `browser` and `site` of what this returns once it runs.
+export function browserAndSite() {
+  const shared = {};
+  before(async () => {
+    shared.browser = await startBrowser();
+    shared.site = await serve();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.site?.stop();
+  });
+  return shared;
 }
 
 // A context of `browser` that is the screen, closed when the test `t` ends.

@@ -4,9 +4,9 @@
 // bar, the page is no wider or taller than the screen (a phone would zoom a wider one out), and
 // every control of the window in front is what a tap at its centre reaches.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { championsFile, menu, readBoard, serve, storeFile, tileCenters, timedGame, waitShown, waitText, watch } from './harness.js';
-import { inside, layoutOf, onScreen, overlap, press, screens, solveQuickly, startBrowser } from './screens.js';
+import { describe, test } from 'node:test';
+import { championsFile, menu, readBoard, storeFile, tileCenters, timedGame, waitShown, waitText, watch } from './harness.js';
+import { browserAndSite, inside, layoutOf, onScreen, overlap, press, screens, solveQuickly } from './screens.js';
 
 // The window in front is the active one; the others are reached by a tap that raises them.
 async function checkLayout(page, screen, state) {
@@ -48,23 +48,14 @@ async function checkOpened(page, screen, selector) {
 }
 
 describe('every window on every screen', { concurrency: 3 }, () => {
-  let browser;
-  let site;
-  before(async () => {
-    browser = await startBrowser();
-    site = await serve();
-  });
-  after(async () => {
-    await browser?.close();
-    await site?.stop();
-  });
+  const shared = browserAndSite();
 
   for (const screen of screens) {
     test(screen.name, async (t) => {
-      const context = await onScreen(t, browser, screen);
+      const context = await onScreen(t, shared.browser, screen);
       const page = await context.newPage();
       const console = watch(page);
-      await page.goto(site.url);
+      await page.goto(shared.site.url);
       await waitShown(page, '#Form1');
       const start = await checkLayout(page, screen, 'the main window at the start');
 
@@ -141,24 +132,15 @@ describe('every window on every screen', { concurrency: 3 }, () => {
 });
 
 describe('a phone in the hand', () => {
-  let browser;
-  let site;
-  before(async () => {
-    browser = await startBrowser();
-    site = await serve();
-  });
-  after(async () => {
-    await browser?.close();
-    await site?.stop();
-  });
+  const shared = browserAndSite();
   const phone = screens[0];
   const touch = async (cdp, type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
 
   test('taps move tiles at once, a double tap zooms nothing, a window thrown off the screen comes back, and a tap right after a fast drag counts', async (t) => {
-    const context = await onScreen(t, browser, phone);
+    const context = await onScreen(t, shared.browser, phone);
     const page = await context.newPage();
     const console = watch(page);
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     await waitShown(page, '#Form1');
     await press(page, '#N1', true);
     await press(page, '#N2', true);
@@ -227,10 +209,10 @@ describe('a phone in the hand', () => {
   });
 
   test('the name entry stays above the on-screen keyboard, upright and sideways, and a turned phone keeps every window on the screen', async (t) => {
-    const context = await onScreen(t, browser, phone);
+    const context = await onScreen(t, shared.browser, phone);
     const page = await context.newPage();
     const console = watch(page);
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     // The keyboard is emulated in the page: the visual viewport reports the keyboard's height
     // less (260 px upright, 200 px sideways, as a phone's keyboard takes) and says it was
     // resized; Chromium's emulation has no keyboard of its own.
