@@ -1,7 +1,7 @@
 // A whole timed game played with the mouse to a champion's name, then the champion kept through
 // a reload, a browser restart and the file taken out; and the clearing of the table.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
   championRows,
   championsFile,
@@ -10,7 +10,7 @@ import {
   menu,
   newGame,
   open,
-  serve,
+  servedSite,
   solveByMouse,
   storedFile,
   storeFile,
@@ -24,13 +24,7 @@ import {
 export const heading = ['Место', 'Имя чемпиона', 'Время'];
 
 describe('a champion', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   test('a timed game solved by mouse asks for a name, stores it and keeps it through a reload, a restart and a download', async (t) => {
     const name = 'Иван Ёлкин №1';

@@ -3,8 +3,8 @@
 // each timer fires at most once, as for a tab hidden or a lid closed), and the tab reports itself
 // hidden meanwhile. The ticks missed must be caught up, and a limit must end when it is due.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launch, open, readBoard, serve, text, tileCenters, timedGame, waitText } from './harness.js';
+import { describe, test } from 'node:test';
+import { launch, open, readBoard, servedSite, text, tileCenters, timedGame, waitText } from './harness.js';
 
 // The tab's visibility, as the page reads it, under the test's hand.
 function visibilityControl() {
@@ -20,13 +20,7 @@ function visibilityControl() {
 const secondsShown = (line) => Number(/(\d+) секунд/.exec(line)?.[1] ?? 0) + 60 * Number(/(\d+) минут/.exec(line)?.[1] ?? 0);
 
 describe('a hidden tab', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   test('catches up the ticks it missed and ends a one-minute limit on time', async (t) => {
     const { context } = await launch(t);

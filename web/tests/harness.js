@@ -9,6 +9,7 @@ import fsp from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { finished, solve } from './solver.js';
 
@@ -97,6 +98,20 @@ export async function serve(root = siteRoot, { host = '127.0.0.1', cache = 'no-c
       await new Promise((resolve) => server.close(resolve));
     },
   };
+}
+
+// The site served for the tests of a `describe`: started before its first test, stopped after its
+// last; what this returns is `serve`'s answer once the first test runs. `root` may be a function
+// giving the folder, for a folder made as the tests start.
+export function servedSite(root = siteRoot, options = {}) {
+  const site = {};
+  before(async () => {
+    Object.assign(site, await serve(typeof root === 'function' ? await root() : root, options));
+  });
+  after(async () => {
+    await site.stop();
+  });
+  return site;
 }
 
 // Debian's chromium from PATH (CHROMIUM names another).

@@ -1,8 +1,8 @@
 // Clicks and keys taken as the desktop takes them: a click never lands before a tick that was
 // due ahead of it, and a tile pressed from the keyboard hands the focus on to the next tile.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launch, newGame, open, readBoard, serve, timedGame } from './harness.js';
+import { describe, test } from 'node:test';
+import { launch, newGame, open, readBoard, servedSite, timedGame } from './harness.js';
 
 // A cell next to the blank of `board` (cells row by row, 0 the blank).
 function nextToBlank(board) {
@@ -11,13 +11,7 @@ function nextToBlank(board) {
 }
 
 describe('clicks and keys', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   test('a click handled while the limit\'s tick is overdue comes after that tick: the move is refused', async (t) => {
     const { context } = await launch(t);

@@ -1,8 +1,8 @@
 // A whole timed game played with the keyboard alone, as on the desktop: F10 and the arrows for
 // the menu, Tab between the controls (never onto the blank), Space and Enter to press.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { championRows, clockForm, launch, open, readBoard, serve, text, waitShown, waitStored, waitText } from './harness.js';
+import { describe, test } from 'node:test';
+import { championRows, clockForm, launch, open, readBoard, servedSite, text, waitShown, waitStored, waitText } from './harness.js';
 import { finished, solve } from './solver.js';
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id ?? '');
@@ -22,13 +22,7 @@ async function tabTo(page, id) {
 }
 
 describe('the keyboard alone', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   test('sets a time limit, plays a game to the end, records the name and shows the champions', async (t) => {
     const { context } = await launch(t);

@@ -2,8 +2,8 @@
 // plays under it, and a page of the game opened from disk or put in another page's sandboxed
 // frame says why it cannot start.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launch, menu, newGame, open, serve, siteRoot, solveByMouse, text, timedGame, waitShown } from './harness.js';
+import { describe, test } from 'node:test';
+import { launch, menu, newGame, open, servedSite, siteRoot, solveByMouse, text, timedGame, waitShown } from './harness.js';
 
 const pages = ['', 'help/rules.html', 'help/author.html', 'help/program.html', 'help/whats_new.html'];
 
@@ -14,13 +14,7 @@ const required = {
 };
 
 describe('the declared policy', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   test('every page declares it; the game plays under it, and a script put in from outside does not run', async (t) => {
     const { context } = await launch(t);

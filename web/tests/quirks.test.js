@@ -3,19 +3,13 @@
 // forced colours the progress bar's fill shows and the active window's title bar stands out from
 // the others'.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { PNG } from 'pngjs';
-import { championsFile, launch, menu, open, serve, storeFile, storedInPage, timedGame, waitShown } from './harness.js';
+import { championsFile, launch, menu, open, serve, servedSite, storeFile, storedInPage, timedGame, waitShown } from './harness.js';
 import { engineNames, startEngine, watchedSiteRoot } from './engines.js';
 
 describe('a double click on a window selects no text', () => {
-  let site;
-  before(async () => {
-    site = await serve(await watchedSiteRoot());
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite(() => watchedSiteRoot());
 
   for (const engine of engineNames) {
     test(`in ${engine}`, async (t) => {

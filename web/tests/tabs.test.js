@@ -2,7 +2,7 @@
 // that moment, so nothing is lost, a clear holds, and an open champions window follows the
 // other tab's change.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
   championRows,
   championsFile,
@@ -11,7 +11,7 @@ import {
   menu,
   newGame,
   open,
-  serve,
+  servedSite,
   solveByMouse,
   storedFile,
   text,
@@ -34,13 +34,7 @@ async function win(page, name) {
 }
 
 describe('two tabs', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   // A newer version of the game, opened beside a tab of this one, changes the database's
   // version: the open tab closes its connection rather than hold the newer one up.

@@ -4,7 +4,7 @@
 // one transaction on what the last one stored: nothing saved is lost, a clear holds, and a tab
 // that crashes in the middle of a save leaves the file whole for the others.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
   championRows,
   championsFile,
@@ -12,7 +12,7 @@ import {
   launch,
   menu,
   open,
-  serve,
+  servedSite,
   solveByMouse,
   storedFile,
   storeFile,
@@ -83,13 +83,7 @@ async function winUpToName(page, name) {
 
 for (const origin of origins) {
   describe(`tabs at once, ${origin.name}`, () => {
-    let site;
-    before(async () => {
-      site = await serve(undefined, { host: origin.host });
-    });
-    after(async () => {
-      await site.stop();
-    });
+    const site = servedSite(undefined, { host: origin.host });
 
     test(`${TABS} tabs each changing the file 40 times, some of them clearing it: each change on the last one stored`, async (t) => {
       const { context } = await launch(t, { hosts: ['fifteen.test'] });
@@ -148,13 +142,7 @@ for (const origin of origins) {
 }
 
 describe('a clear, a save and a crash', () => {
-  let site;
-  before(async () => {
-    site = await serve(undefined, { host: 'fifteen.test' });
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite(undefined, { host: 'fifteen.test' });
 
   test('a clear and a save at the same moment: the clear holds, whichever comes first', async (t) => {
     const { context } = await launch(t, { hosts: ['fifteen.test'] });

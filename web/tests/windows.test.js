@@ -2,13 +2,13 @@
 // the store's notice after the judging tick, and a result pushed out by another tab while the
 // name was typed.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
   championsFile,
   launch,
   menu,
   open,
-  serve,
+  servedSite,
   solveByMouse,
   storedFile,
   storeFile,
@@ -29,13 +29,7 @@ async function message(page) {
 }
 
 describe('the windows as on the desktop', () => {
-  let site;
-  before(async () => {
-    site = await serve();
-  });
-  after(async () => {
-    await site.stop();
-  });
+  const site = servedSite();
 
   test('F1 on Button1 does nothing before a help item is chosen, then opens the file chosen last', async (t) => {
     const { context } = await launch(t);
