@@ -27,6 +27,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { asRoot, chromiumPath, launchArgs, newGame, siteRoot, tileCenters } from './harness.js';
+import { median, ms, quantile } from './stats.js';
 
 const rounds = Number(process.argv[2] ?? 20);
 const clicks = Number(process.argv[3] ?? 600);
@@ -43,17 +44,8 @@ const GOALS = {
   floorPlayable: 1.5,
 };
 
-function quantile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (sorted.length - 1) * q;
-  const lo = Math.floor(at);
-  const hi = Math.ceil(at);
-  return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - lo);
-}
-const median = (values) => quantile(values, 0.5);
 const spread = (values, unit) =>
   `${unit(median(values))} (p10 ${unit(quantile(values, 0.1))}, p90 ${unit(quantile(values, 0.9))})`;
-const ms = (value) => `${value.toFixed(1)} ms`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 const judge = (value, goal) => `${value.toFixed(2)} (goal <= ${goal}: ${value <= goal ? 'met' : 'MISSED'})`;

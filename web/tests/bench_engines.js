@@ -12,21 +12,12 @@ import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { rewriteWorker, serve, siteRoot } from './harness.js';
+import { median, ms, quantile } from './stats.js';
 import { engineNames, startEngine } from './engines.js';
 
 const rounds = Number(process.argv[2] ?? 9);
 const clicks = Number(process.argv[3] ?? 100);
 const engines = (process.argv[4] ?? engineNames.join(',')).split(',');
-
-function quantile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (sorted.length - 1) * q;
-  const lo = Math.floor(at);
-  const hi = Math.ceil(at);
-  return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - lo);
-}
-const median = (values) => quantile(values, 0.5);
-const ms = (value) => `${value.toFixed(1)} ms`;
 
 // The time of the frame after the one in which the target stands on the screen.
 const firstPaintProbe = (target) => {

@@ -8,17 +8,9 @@ import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { asRoot, chromiumPath, launchArgs, serve } from './harness.js';
+import { ms, quantile } from './stats.js';
 
 const count = Number(process.argv[2] ?? 300);
-
-function quantile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (sorted.length - 1) * q;
-  const lo = Math.floor(at);
-  const hi = Math.ceil(at);
-  return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - lo);
-}
-const ms = (value) => `${value.toFixed(1)} ms`;
 
 const site = await serve();
 const profile = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-bench-profile-'));
