@@ -102,6 +102,20 @@ function common(driver) {
       assert.ok(at, `${selector} is on the screen to be clicked`);
       await driver.clickAt(at.x, at.y, count);
     },
+    // A press of the place of tile `cell` (0 to 15), the blank's too: the tiles stand at fixed
+    // places, so the hidden blank's place follows from a shown tile's.
+    async clickCell(cell) {
+      const at = await driver.run((c) => {
+        const buttons = [...Array(16).keys()].map((i) => document.getElementById(`Button${i + 1}`));
+        const seen = buttons.find((b) => b.checkVisibility());
+        const box = seen.getBoundingClientRect();
+        return {
+          x: box.left + box.width / 2 + parseFloat(buttons[c].style.left) - parseFloat(seen.style.left),
+          y: box.top + box.height / 2 + parseFloat(buttons[c].style.top) - parseFloat(seen.style.top),
+        };
+      }, cell);
+      await driver.clickAt(at.x, at.y);
+    },
     async faults() {
       const inPage = (await driver.run(() => window.__faults ?? null).catch(() => null)) ?? [];
       return [...driver.eventFaults, ...inPage];

@@ -26,20 +26,6 @@ async function waitText(page, id, value) {
 const waitShown = (page, id, visible = true) =>
   page.waitFor((i, v) => (document.getElementById(i)?.checkVisibility() ?? false) === v, id, visible);
 
-async function clickCell(page, cell) {
-  // The buttons stand at fixed places: the hidden blank's place follows from a shown one's.
-  const at = await page.run((c) => {
-    const buttons = [...Array(16).keys()].map((i) => document.getElementById(`Button${i + 1}`));
-    const seen = buttons.find((b) => b.checkVisibility());
-    const box = seen.getBoundingClientRect();
-    return {
-      x: box.left + box.width / 2 + parseFloat(buttons[c].style.left) - parseFloat(seen.style.left),
-      y: box.top + box.height / 2 + parseFloat(buttons[c].style.top) - parseFloat(seen.style.top),
-    };
-  }, cell);
-  await page.clickAt(at.x, at.y);
-}
-
 async function newGameByMenu(page) {
   await page.click('#N1');
   await page.click('#N2');
@@ -87,13 +73,13 @@ for (const engine of engineNames) {
 
       const blank = start.indexOf(0);
       const far = start.findIndex((_, c) => c !== blank && !neighbours(blank).includes(c));
-      await clickCell(page, far);
+      await page.clickCell(far);
       await waitText(page, 'Label99', 'Переставить нельзя !!!');
       assert.deepEqual(await page.run(board), start, 'a refused tile stays');
       assert.equal(await page.run(textOf, 'Label2'), '0');
 
       const near = neighbours(blank)[0];
-      await clickCell(page, near);
+      await page.clickCell(near);
       await waitText(page, 'Label2', '1');
       const moved = [...start];
       [moved[blank], moved[near]] = [start[near], 0];
@@ -114,7 +100,7 @@ for (const engine of engineNames) {
       await waitText(page, 'Label2', '0');
 
       const clicks = solve(await page.run(board));
-      for (const cell of clicks) await clickCell(page, cell);
+      for (const cell of clicks) await page.clickCell(cell);
       await waitText(page, 'Label2', String(clicks.length));
       assert.ok(finished(await page.run(board)), 'the board is finished');
       await waitText(page, 'Label99', 'Игра закончена !!!');
@@ -177,7 +163,7 @@ for (const engine of engineNames) {
       await page.waitFor(() => document.activeElement?.id === 'Button1');
       await newGameByMenu(page);
       const start = await page.run(board);
-      await clickCell(page, neighbours(start.indexOf(0))[0]);
+      await page.clickCell(neighbours(start.indexOf(0))[0]);
       await waitText(page, 'Label2', '1');
       await page.click('#N1');
       await page.click('#N10');

@@ -60,18 +60,7 @@ async function timedGame(page) {
   await waitShown(page, 'GroupBox1');
 }
 async function solveByMouse(page) {
-  for (const cell of solve(await page.run(board))) {
-    const at = await page.run((c) => {
-      const buttons = [...Array(16).keys()].map((i) => document.getElementById(`Button${i + 1}`));
-      const seen = buttons.find((b) => b.checkVisibility());
-      const r = seen.getBoundingClientRect();
-      return {
-        x: r.left + r.width / 2 + parseFloat(buttons[c].style.left) - parseFloat(seen.style.left),
-        y: r.top + r.height / 2 + parseFloat(buttons[c].style.top) - parseFloat(seen.style.top),
-      };
-    }, cell);
-    await page.clickAt(at.x, at.y);
-  }
+  for (const cell of solve(await page.run(board))) await page.clickCell(cell);
 }
 const players = Array.from({ length: 10 }, (_, i) => [`Игрок ${i + 1}`, '00:00']);
 
