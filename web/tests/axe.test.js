@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import { describe, test } from 'node:test';
 import { championsFile, menu, storeFile, timedGame, waitShown, watch } from './harness.js';
-import { browserAndSite, onScreen, solveQuickly } from './screens.js';
+import { browserAndSite, desktop, onScreen, solveQuickly } from './screens.js';
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -100,7 +100,7 @@ describe('accessibility, checked by axe-core', () => {
   for (const look of looks) {
     test(`every window's state ${look.name}`, async (t) => {
       // The page's own policy keeps out scripts it did not name; axe is the test's, not the page's.
-      const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false }, { bypassCSP: true });
+      const context = await onScreen(t, shared.browser, desktop, { bypassCSP: true });
       const page = await context.newPage();
       const console = watch(page);
       await page.emulateMedia(look.media);
@@ -117,7 +117,7 @@ describe('accessibility, checked by axe-core', () => {
   }
 
   test('the red lines reach 4.5:1 on the window where more contrast is asked for or colours are forced', async (t) => {
-    const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, desktop);
     const page = await context.newPage();
     await page.goto(shared.site.url);
     await menu(page, 'N1', 'N10');

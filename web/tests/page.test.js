@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { menu, siteRoot, waitShown, watch } from './harness.js';
-import { browserAndSite, onScreen } from './screens.js';
+import { browserAndSite, desktop, onScreen } from './screens.js';
 
 describe('the page', () => {
   const shared = browserAndSite();
@@ -14,7 +14,7 @@ describe('the page', () => {
   test('names its character set in its first 1024 bytes and has a description; the help pages are standard pages with titles', async (t) => {
     const head = fs.readFileSync(path.join(siteRoot, 'index.html')).subarray(0, 1024).toString('latin1');
     assert.match(head, /<meta charset="utf-8">/i, 'the character set is named too late for a browser to see it');
-    const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, desktop);
     const page = await context.newPage();
     await page.goto(shared.site.url);
     const description = await page.getAttribute('meta[name="description"]', 'content');
@@ -36,7 +36,7 @@ describe('the page', () => {
     ['the close box', (page) => page.click('#Form1_Close')],
   ]) {
     test(`${how} leaves a line and a button that starts the game again`, async (t) => {
-      const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
+      const context = await onScreen(t, shared.browser, desktop);
       const page = await context.newPage();
       const console = watch(page);
       await page.goto(shared.site.url);
@@ -84,7 +84,7 @@ describe('the page', () => {
   });
 
   test('«Чемпионы»\' grid has the desktop\'s columns, its face narrowed until «Место» fits its own', async (t) => {
-    const context = await onScreen(t, shared.browser, { width: 800, height: 600, scale: 1, touch: false });
+    const context = await onScreen(t, shared.browser, desktop);
     const page = await context.newPage();
     await page.goto(shared.site.url);
     await menu(page, 'N1', 'N10');

@@ -20,6 +20,9 @@ export const screens = [
   { name: '4K screen', width: 3840, height: 2160, scale: 1, touch: false },
 ];
 
+// The desktop's own screen, as the page is drawn where nothing is scaled or touched.
+export const desktop = { name: 'desktop 800×600', width: 800, height: 600, scale: 1, touch: false };
+
 export async function startBrowser() {
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
