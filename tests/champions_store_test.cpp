@@ -48,6 +48,26 @@ using SaveChampions = RealCallsAfter;
 using TwoGames = RealCallsAfter;
 using Store = RealCallsAfter;
 
+// `calls` on a file system whose flock() fails with `error` (ENOLCK: no such lock there).
+sys::SystemCalls WithoutFlock(sys::SystemCalls calls = sys::SystemCalls::Real(),
+                              int error = ENOLCK) {
+  calls.flock = [error](int, int) {
+    errno = error;
+    return -1;
+  };
+  return calls;
+}
+
+// `calls` on a file system with neither flock() nor fcntl() locks.
+sys::SystemCalls WithoutLocks(sys::SystemCalls calls = sys::SystemCalls::Real()) {
+  calls = WithoutFlock(std::move(calls));
+  calls.fcntl_lock = [](int, int, struct flock*) {
+    errno = ENOLCK;
+    return -1;
+  };
+  return calls;
+}
+
 // A store over `calls` (the real ones where a test leaves them), until the test ends.
 std::unique_ptr<ChampionsStore> StoreOver(const fs::path& file,
                                           sys::SystemCalls calls = sys::SystemCalls::Real()) {
@@ -222,19 +242,9 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
       const int running = ::open((dir / live).c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(running, 0);
       ASSERT_TRUE(HoldShared(running, locks != Locks::Fcntl)) << std::strerror(errno);
-      sys::SystemCalls calls = sys::SystemCalls::Real();
-      if (locks != Locks::Flock) {
-        calls.flock = [](int, int) {
-          errno = ENOLCK;
-          return -1;
-        };
-      }
-      if (locks == Locks::None) {
-        calls.fcntl_lock = [](int, int, struct flock*) {
-          errno = ENOLCK;
-          return -1;
-        };
-      }
+      const sys::SystemCalls calls = locks == Locks::Flock   ? sys::SystemCalls::Real()
+                                     : locks == Locks::Fcntl ? WithoutFlock()
+                                                             : WithoutLocks();
       Champions table(StoreOver(dir / "toppop.res", calls));
       table.LoadChampions();
       if (clearing) {
@@ -1545,14 +1555,6 @@ TEST_F(SaveChampions, WithoutUnnamedFilesATakenTemporaryNameIsNoFailure) {
 
 // --- Locks ---
 
-sys::SystemCalls WithoutFlock(sys::SystemCalls calls = sys::SystemCalls::Real()) {
-  calls.flock = [](int, int) {
-    errno = ENOLCK;
-    return -1;
-  };
-  return calls;
-}
-
 // While one save holds the file, another copy's save or load waits for it, and after the
 // patience says who holds it; two loads share the file. With flock(), or where it is missing
 // with the locks of fcntl() (which then also never keep a save waiting for nothing).
@@ -1707,11 +1709,7 @@ TEST_F(Store, WithNoLockAtAllASaveWrittenOverIsMadeAgainAndThePlayerToldOnce) {
   TempDir dir;
   const fs::path file = dir / "toppop.res";
   WriteBytes(file, FileOf({{"Old", "00:09"}}));
-  sys::SystemCalls calls = WithoutFlock();
-  calls.fcntl_lock = [](int, int, struct flock*) {
-    errno = ENOLCK;
-    return -1;
-  };
+  sys::SystemCalls calls = WithoutLocks();
   // Another copy saves its own table right after the first rename of this one.
   calls.renameat = [overwritten = false, &file](int fromDir, const char* from, int toDir,
                                                 const char* to) mutable {
@@ -1744,11 +1742,7 @@ TEST_F(Store, ANoticeIsToldThoughTheSaveThenFailed) {
   TempDir dir;
   const fs::path file = dir / "toppop.res";
   WriteBytes(file, FileOf(Ranked(1)));
-  sys::SystemCalls calls = WithoutFlock();
-  calls.fcntl_lock = [](int, int, struct flock*) {
-    errno = ENOLCK;
-    return -1;
-  };
+  sys::SystemCalls calls = WithoutLocks();
   bool written = false;
   calls.renameat = [&written](int fromDir, const char* from, int toDir, const char* to) {
     written = true;
@@ -2160,10 +2154,7 @@ TEST_F(SaveChampions, InterruptedAndShortCallsAreMadeAgainUntilDone) {
        }},
       {"fcntl lock interrupted",
        [](Calls& c) {
-         c.flock = [](int, int) {
-           errno = ENOLCK;
-           return -1;
-         };
+         c = WithoutFlock(c);
          c.fcntl_lock = [odd = true](int fd, int command, struct flock* lock) mutable {
            if (lock->l_type == F_WRLCK && (odd = !odd) == false) {
              errno = EINTR;
@@ -2247,31 +2238,11 @@ TEST_F(SaveChampions, AReplacedFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
 // lock, not a missing one. Either way the second save waits, tells, and writes nothing.
 TEST_F(Store, ALockRefusedIsToldFromALockMissing) {
   const std::pair<const char*, sys::SystemCalls> cases[] = {
-      {"flock: EINVAL",
-       [] {
-         sys::SystemCalls c = sys::SystemCalls::Real();
-         c.flock = [](int, int) {
-           errno = EINVAL;
-           return -1;
-         };
-         return c;
-       }()},
-      {"flock: EOPNOTSUPP",
-       [] {
-         sys::SystemCalls c = sys::SystemCalls::Real();
-         c.flock = [](int, int) {
-           errno = EOPNOTSUPP;
-           return -1;
-         };
-         return c;
-       }()},
+      {"flock: EINVAL", WithoutFlock(sys::SystemCalls::Real(), EINVAL)},
+      {"flock: EOPNOTSUPP", WithoutFlock(sys::SystemCalls::Real(), EOPNOTSUPP)},
       {"fcntl: EACCES for held",
        [] {
-         sys::SystemCalls c = sys::SystemCalls::Real();
-         c.flock = [](int, int) {
-           errno = ENOLCK;
-           return -1;
-         };
+         sys::SystemCalls c = WithoutFlock();
          c.fcntl_lock = [](int fd, int command, struct flock* lock) {
            const int done = ::fcntl(fd, command, lock);
            if (done != 0 && errno == EAGAIN) {
