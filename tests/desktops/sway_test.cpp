@@ -13,34 +13,16 @@
 #include <QString>
 #include <QTest>
 #include <QWindow>
-#include <cstdio>
-#include <functional>
 #include <string>
 
+#include "fixtures/desktop_commands.h"
 #include "fixtures/six_windows.h"
 
 namespace fifteen {
 namespace {
 
-// How long the compositor may take to answer. Generous, so that a loaded machine is never taken
-// for a fault; a wait that succeeds ends at once.
-constexpr int kPatienceMs = 30000;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    out.append(buffer, got);
-  }
-  ::pclose(pipe);
-  return out;
-}
+using testing::kPatienceMs;
+using testing::Shell;
 
 // A sway command on the window with this title, as a key binding would run it.
 void SwayDoes(const QWidget& window, const std::string& command) {
@@ -151,28 +133,7 @@ TEST_F(Sway, TheClearingQuestionStaysInFrontOfTheChampions) {
 }
 
 TEST_F(Sway, ASmallWindowInTheScratchpadComesBackWhenTheGameShowsIt) {
-  struct Case {
-    const char* name;
-    std::function<QWidget&()> open;
-  };
-  const Case cases[] = {
-      {"«Время игры»",
-       [this]() -> QWidget& {
-         form1().N8->trigger();
-         return form4();
-       }},
-      {"«Чемпионы»",
-       [this]() -> QWidget& {
-         form1().N10->trigger();
-         return form2();
-       }},
-      {"«Очистить список»",
-       [this]() -> QWidget& {
-         form2().Button2Click();
-         return form3();
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const OpenedWindow& c : SmallWindowsAsOpened()) {
     SCOPED_TRACE(c.name);
     QWidget& window = c.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return OnScreen(window); }, kPatienceMs));

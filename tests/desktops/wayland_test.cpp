@@ -17,12 +17,12 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixtures/board_text.h"
 #include "fixtures/champions_files.h"
+#include "fixtures/desktop_commands.h"
 #include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
 #include "help/help_window.h"
@@ -30,10 +30,7 @@
 namespace fifteen {
 namespace {
 
-// How long a window may take to be drawn, managed or activated by the compositor or the window
-// manager. Generous, so that a loaded machine is never taken for a fault; a wait that succeeds
-// ends at once.
-constexpr int kPatienceMs = 30000;
+using testing::kPatienceMs;
 
 using testing::BoardFromText;
 using testing::GridRows;
@@ -189,28 +186,7 @@ TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
   };
   CreateWindows();
   ShowOnScreen(form1());
-  struct Case {
-    const char* name;
-    std::function<QWidget&()> open;
-  };
-  const Case cases[] = {
-      {"«Время игры»",
-       [this]() -> QWidget& {
-         form1().N8->trigger();
-         return form4();
-       }},
-      {"«Чемпионы»",
-       [this]() -> QWidget& {
-         form1().N10->trigger();
-         return form2();
-       }},
-      {"«Очистить список»",
-       [this]() -> QWidget& {
-         form2().Button2Click();
-         return form3();
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const OpenedWindow& c : SmallWindowsAsOpened()) {
     SCOPED_TRACE(c.name);
     QWidget& window = c.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));

@@ -15,38 +15,18 @@
 #include <QStringList>
 #include <QTest>
 #include <QWindow>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "fixtures/desktop_commands.h"
 #include "fixtures/six_windows.h"
 #include "help/help_window.h"
 
 namespace fifteen {
 namespace {
 
-// How long a window may take to be drawn, managed or activated by the compositor or the window
-// manager. Generous, so that a loaded machine is never taken for a fault; a wait that succeeds
-// ends at once.
-constexpr int kPatienceMs = 30000;
-
-// What a command printed on its standard output.
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[512];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    out.append(buffer, got);
-  }
-  ::pclose(pipe);
-  return out;
-}
+using testing::kPatienceMs;
+using testing::Shell;
 
 std::string Id(const QWidget& window) {
   return "0x" + QString::number(window.winId(), 16).toStdString();
@@ -295,31 +275,8 @@ TEST_F(WindowManager, TheNameEntryAppearsAndTakesTheKeyboardWhileTheMainWindowIs
 }
 
 TEST_F(WindowManager, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
-  // Each window as the game opens it: by the menu (a hidden window is opened, an open one left
-  // where it is) or by a window's own button (brought forward).
-  struct Case {
-    const char* name;
-    std::function<QWidget&()> open;
-  };
-  const Case cases[] = {
-      {"«Время игры»",
-       [this]() -> QWidget& {
-         form1().N8->trigger();
-         return form4();
-       }},
-      {"«Чемпионы»",
-       [this]() -> QWidget& {
-         form1().N10->trigger();
-         return form2();
-       }},
-      {"«Очистить список»",
-       [this]() -> QWidget& {
-         form2().Button2Click();
-         return form3();
-       }},
-  };
   ShowManaged(form2());  // the clearing question is asked from «Чемпионы»
-  for (const Case& c : cases) {
+  for (const OpenedWindow& c : SmallWindowsAsOpened()) {
     SCOPED_TRACE(c.name);
     QWidget& window = c.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
