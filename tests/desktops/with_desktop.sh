@@ -24,35 +24,8 @@ if [ -z "${FIFTEEN_SESSION_BUS:-}" ] && command -v dbus-run-session >/dev/null 2
   FIFTEEN_SESSION_BUS=1 exec dbus-run-session -- sh "$0" "$desktop" "$@"
 fi
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/fifteen-desktop-XXXXXX")
-chmod 700 "$dir"
-pids=""
-finish() {
-  for pid in $pids; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$dir"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-
-# Waits up to ten seconds for a condition, while the process `pid` lives.
-wait_for() {
-  what="$1"
-  pid="$2"
-  shift 2
-  tries=0
-  until "$@" >/dev/null 2>&1; do
-    if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge 200 ]; then
-      echo "$what did not start:" >&2
-      cat "$dir/desktop.log" >&2
-      exit 1
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-  done
-}
+runner=desktop
+. "$here/runner.sh"
 
 export HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir"
 mkdir -p "$dir/config"
@@ -66,7 +39,7 @@ if [ "$desktop" = kwin_wayland ]; then
     --no-lockscreen --no-global-shortcuts --no-kactivities --socket "$socket" --width 1024 \
     --height 768 >"$dir/desktop.log" 2>&1 &
   pids="$!"
-  wait_for kwin_wayland "$pids" test -S "$dir/$socket"
+  wait_for "kwin_wayland did not start" "$pids" "$dir/desktop.log" test -S "$dir/$socket"
   cat >"$dir/kwin.sh" <<'KWIN'
 #!/bin/sh
 # KWin's scripting on the window of the title $2, as its own bindings and its task bar reach it:
@@ -110,7 +83,7 @@ fi
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids="$!"
-wait_for Xvfb "$pids" test -s "$dir/display"
+wait_for "Xvfb did not start" "$pids" "$dir/desktop.log" test -s "$dir/display"
 DISPLAY=":$(cat "$dir/display")"
 export DISPLAY
 # What the desktop starts through the bus finds the display too.
@@ -136,7 +109,7 @@ shift
 env -u WAYLAND_DISPLAY $wm >"$dir/desktop.log" 2>&1 &
 pids="$! $pids"
 wm_pid=$!
-wait_for "$desktop" "$wm_pid" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+wait_for "$desktop did not start" "$wm_pid" "$dir/desktop.log" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 if [ "$desktop" = tint2 ]; then
   tint2 >>"$dir/desktop.log" 2>&1 &
   pids="$! $pids"

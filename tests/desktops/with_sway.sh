@@ -5,25 +5,10 @@
 # the command fails, and always stops the compositor.
 set -eu
 
-runtime=$(mktemp -d "${TMPDIR:-/tmp}/fifteen-sway-XXXXXX")
-chmod 700 "$runtime"
+runner=sway
+. "$(dirname "$0")/runner.sh"
+runtime="$dir"
 log="$runtime/sway.log"
-sway_pid=""
-keyboard_pid=""
-
-finish() {
-  if [ -n "$keyboard_pid" ]; then
-    kill "$keyboard_pid" 2>/dev/null || true
-    wait "$keyboard_pid" 2>/dev/null || true
-  fi
-  if [ -n "$sway_pid" ]; then
-    kill "$sway_pid" 2>/dev/null || true
-    wait "$sway_pid" 2>/dev/null || true
-  fi
-  rm -rf "$runtime"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
 
 cat >"$runtime/config" <<'CONFIG'
 xwayland disable
@@ -40,41 +25,26 @@ fi
 # No graphics card in a container: wlroots draws with its software renderer.
 $as_user env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
   WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman HOME="$runtime" sway --config "$runtime/config" >"$log" 2>&1 &
-sway_pid=$!
+pids="$!"
+sway_pid="$!"
 
-# The IPC socket appears once the compositor listens; ten seconds is far beyond its start-up.
-tries=0
-socket=""
-while [ -z "$socket" ]; do
+# The IPC socket and the display's appear once the compositor listens.
+sway_listens() {
   socket=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*.sock' -type s 2>/dev/null | head -n 1)
   display=$(find "$runtime" -maxdepth 1 -name 'wayland-*' -type s 2>/dev/null | head -n 1)
-  [ -n "$display" ] || socket=""
-  if [ -z "$socket" ]; then
-    if ! kill -0 "$sway_pid" 2>/dev/null || [ "$tries" -ge 200 ]; then
-      echo "sway did not start:" >&2
-      cat "$log" >&2
-      exit 1
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-  fi
-done
+  [ -n "$socket" ] && [ -n "$display" ]
+}
+wait_for "sway did not start" "$sway_pid" "$log" sway_listens
 
 # A keyboard, as a player's desktop has one, so that focus reaches the game as a desktop gives
 # it: wtype's virtual keyboard, held while it waits out a day, typing nothing.
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$(basename "$display")" \
   wtype -s 86400000 >>"$log" 2>&1 &
-keyboard_pid=$!
-tries=0
-until SWAYSOCK="$socket" swaymsg -t get_seats 2>/dev/null | grep -q '"type": "keyboard"'; do
-  if ! kill -0 "$keyboard_pid" 2>/dev/null || [ "$tries" -ge 200 ]; then
-    echo "no keyboard for sway:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-  tries=$((tries + 1))
-  sleep 0.05
-done
+pids="$! $pids"
+sway_has_keyboard() {
+  SWAYSOCK="$socket" swaymsg -t get_seats 2>/dev/null | grep -q '"type": "keyboard"'
+}
+wait_for "no keyboard for sway" "$!" "$log" sway_has_keyboard
 
 # No locale, as a minimal system has none.
 status=0
