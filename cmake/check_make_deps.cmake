@@ -39,17 +39,11 @@ set(stub_clang-format [=[#!/bin/sh
 echo "clang-format" >> "$FAKE_LOG"
 exit 1
 ]=])
-foreach(stub IN ITEMS dpkg-query id sudo unshare apt-get cmake clang-format)
-  file(WRITE "${bin}/${stub}" "${stub_${stub}}")
-  file(CHMOD "${bin}/${stub}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-endforeach()
-# The real tools the Makefile itself reads with; no npm, so Node.js and npm count as missing.
-foreach(tool IN ITEMS sh env sed cat nproc date head git)
-  find_program(real_${tool} ${tool})
-  if(real_${tool})
-    file(CREATE_LINK "${real_${tool}}" "${bin}/${tool}" SYMBOLIC)
-  endif()
-endforeach()
+# The real tools are those the Makefile itself reads with; no npm, so Node.js and npm count as
+# missing.
+include("${CMAKE_CURRENT_LIST_DIR}/stand_ins.cmake")
+fifteen_stand_ins("${bin}" STUBS dpkg-query id sudo unshare apt-get cmake clang-format
+                  REAL sh env sed cat nproc date head git)
 find_program(make_tool NAMES gmake make REQUIRED)
 
 # Runs `make GOAL` in the project's folder on the stand-ins; sets rc, output (without make's own

@@ -16,16 +16,9 @@ set(stub_clang-format [=[#!/bin/sh
 { echo "LC_ALL=$LC_ALL LANGUAGE=$LANGUAGE"; locale charmap; } > "$FAKE_LOG" 2>&1
 exit 1
 ]=])
-foreach(stub IN ITEMS dpkg-query clang-format)
-  file(WRITE "${bin}/${stub}" "${stub_${stub}}")
-  file(CHMOD "${bin}/${stub}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-endforeach()
-foreach(tool IN ITEMS sh env sed cat nproc date head git id unshare npm locale)
-  find_program(real_${tool} ${tool})
-  if(real_${tool})
-    file(CREATE_LINK "${real_${tool}}" "${bin}/${tool}" SYMBOLIC)
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/stand_ins.cmake")
+fifteen_stand_ins("${bin}" STUBS dpkg-query clang-format
+                  REAL sh env sed cat nproc date head git id unshare npm locale)
 find_program(make_tool NAMES gmake make REQUIRED)
 
 set(failures "")
