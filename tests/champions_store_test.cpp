@@ -418,22 +418,40 @@ TEST_F(SaveChampions, ANameThatCannotBeWrittenIsReportedByFullPathsAndLeftAlone)
   }
 }
 
-// A real full disk: a tiny tmpfs mounted in a private mount namespace of this test process, so
-// nothing outside it sees the mount. Needs root (or a user namespace); elsewhere the injected
-// full disk above covers the same path.
+// A small tmpfs over `at`, mounted in a private mount namespace of this test process so that
+// nothing outside it sees the mount, and unmounted when it goes. Needs root (or a user
+// namespace); where it cannot be had, `skipped` says why.
+struct PrivateTmpfs {
+  PrivateTmpfs(const fs::path& where, const char* options) : at(where) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      const std::string why = std::strerror(errno);
+      skipped = "no private mount namespace here (unshare: " + why + ")";
+    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+               ::mount("fifteen-test", at.c_str(), "tmpfs", 0, options) != 0) {
+      const std::string why = std::strerror(errno);
+      skipped = "cannot mount a small tmpfs here (" + why + ")";
+    } else {
+      mounted = true;
+    }
+  }
+  PrivateTmpfs(const PrivateTmpfs&) = delete;
+  PrivateTmpfs& operator=(const PrivateTmpfs&) = delete;
+  ~PrivateTmpfs() {
+    if (mounted)
+      ::umount2(at.c_str(), MNT_DETACH);
+  }
+  const fs::path& at;
+  bool mounted = false;
+  std::string skipped;
+};
+
+// A real full disk, on a tiny private tmpfs; where there is none, the injected full disk above
+// covers the same path.
 TEST_F(SaveChampions, ARealFullDiskLeavesTheOldFile) {
   TempDir dir;
-  if (::unshare(CLONE_NEWNS) != 0) {
-    GTEST_SKIP() << "no private mount namespace here (unshare: " << std::strerror(errno) << ")";
-  }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("fifteen-test", dir.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
-  }
-  struct Unmount {
-    const fs::path& at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{dir.Path()};
+  const PrivateTmpfs disk(dir.Path(), "size=64k");
+  if (!disk.skipped.empty())
+    GTEST_SKIP() << disk.skipped;
 
   const std::string old = FileOf(Ranked(3));
   WriteBytes(dir / "toppop.res", old);
@@ -467,17 +485,9 @@ TEST_F(SaveChampions, ARealFullDiskLeavesTheOldFile) {
 // can be made, but the file itself takes the new table.
 TEST_F(SaveChampions, ARealDiskWithNoFreeInodeRewritesTheFileInPlace) {
   TempDir dir;
-  if (::unshare(CLONE_NEWNS) != 0) {
-    GTEST_SKIP() << "no private mount namespace here (unshare: " << std::strerror(errno) << ")";
-  }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("fifteen-test", dir.Path().c_str(), "tmpfs", 0, "size=64k,nr_inodes=8") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
-  }
-  struct Unmount {
-    const fs::path& at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{dir.Path()};
+  const PrivateTmpfs disk(dir.Path(), "size=64k,nr_inodes=8");
+  if (!disk.skipped.empty())
+    GTEST_SKIP() << disk.skipped;
   WriteBytes(dir / "toppop.res", FileOf(Ranked(3)));
   int filled = 0;
   for (;; ++filled) {
