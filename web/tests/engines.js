@@ -118,13 +118,18 @@ function common(driver) {
     },
     async faults() {
       const inPage = (await driver.run(() => window.__faults ?? null).catch(() => null)) ?? [];
-      return [...driver.eventFaults, ...inPage];
+      return [...driver.eventFaults, ...inPage].filter((fault) => !cancelledByTheBrowser.test(fault));
     },
     async checkFaults(what = 'the page') {
       assert.deepEqual(await driver.faults(), [], `${what} in ${driver.name} reported errors`);
     },
   });
 }
+
+// Firefox reports a face whose download it cancelled itself (NS_BINDING_ABORTED: the page no
+// longer needed that request, as when a face's rule is set again while it loads) as an error of
+// the page; the face is asked for again when it is used, so the page has done nothing wrong.
+const cancelledByTheBrowser = /downloadable font: download failed .*status=2152398850 /;
 
 // --- chromium and firefox: puppeteer-core ---
 
