@@ -17,6 +17,8 @@
 // warm reload through it. Bytes are what the server sent, before play and in all; CPU is of all
 // of chromium's processes, memory the page renderer's private memory. Click to frame: the
 // pointer going down on a tile that moves, to the end of the frame that shows the move.
+// A second build of our site (FIFTEEN_WEB_BEFORE: its folder) is measured in the same rounds as
+// "before", for a change's before and after in one run; each request's bytes are listed for both.
 //   node web/tests/bench.js [ROUNDS] [CLICKS]      (FIFTEEN_PEER_WEB: the peer's folder)
 import { chromium } from 'playwright-core';
 import crypto from 'node:crypto';
@@ -32,6 +34,9 @@ import { median, ms, quantile } from './stats.js';
 const rounds = Number(process.argv[2] ?? 20);
 const clicks = Number(process.argv[3] ?? 600);
 const peerRoot = process.env.FIFTEEN_PEER_WEB ? path.resolve(process.env.FIFTEEN_PEER_WEB) : null;
+const beforeRoot = process.env.FIFTEEN_WEB_BEFORE ? path.resolve(process.env.FIFTEEN_WEB_BEFORE) : null;
+// The earlier build of our site is our page all the same.
+const pageOf = (kind) => (kind === 'before' ? 'ours' : kind);
 
 // The goals, as ratios in one run (ours ÷ the peer, or ÷ the floor) and sizes.
 const GOALS = {
@@ -300,7 +305,8 @@ function reports(page) {
 }
 
 // A first visit in a fresh context (empty caches, the worker allowed), then a reload.
-async function visit(browser, cdp, server, kind) {
+async function visit(browser, cdp, server, site) {
+  const kind = pageOf(site);
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
   await page.addInitScript(probe, kind);
@@ -327,6 +333,7 @@ async function visit(browser, cdp, server, kind) {
     cpu: cpuSince(before, after),
     memory: rendererMemory(after),
     started: start,
+    requests: first.map((r) => ({ path: r.path, bytes: r.bytes, beforePlay: r.at <= playable })),
   };
   signals.reset();
   const reloadFrom = server.sent.length;
@@ -467,6 +474,7 @@ async function main() {
   } else {
     console.log(`the peer: not built (${peerRoot ? `nothing in ${peerRoot}` : 'FIFTEEN_PEER_WEB not set'}); ours and the floor only`);
   }
+  if (beforeRoot) servers.before = await serve(beforeRoot);
   const kinds = Object.keys(servers);
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
@@ -514,6 +522,28 @@ async function main() {
       `  a first visit with the worker ${kb(firstVisit)} (goal <= ${kb(GOALS.firstVisitBytes)}: ${firstVisit <= GOALS.firstVisitBytes ? 'met' : 'MISSED'})`,
     );
     console.log(`  playable ours/floor ${judge(ratio('playable', 'floor'), GOALS.floorPlayable)}`);
+    if (servers.before) {
+      console.log('ours against the earlier build (medians of this run):');
+      for (const [label, key] of rows) console.log(`  ${label}: ours/before ${ratio(key, 'before').toFixed(3)}`);
+    }
+    // What each of our requests weighs: the median bytes of each address over the rounds, and
+    // in how many rounds it came before play.
+    for (const kind of kinds.filter((k) => pageOf(k) === 'ours')) {
+      const byPath = new Map();
+      for (const run of runs[kind]) {
+        for (const r of run.requests) {
+          const entry = byPath.get(r.path) ?? { bytes: [], beforePlay: 0 };
+          entry.bytes.push(r.bytes);
+          if (r.beforePlay) entry.beforePlay++;
+          byPath.set(r.path, entry);
+        }
+      }
+      console.log(`the requests of a first visit of ${kind}, median bytes on the wire (rounds before play / rounds asked):`);
+      const listed = [...byPath].sort((a, b) => b[1].beforePlay - a[1].beforePlay || median(b[1].bytes) - median(a[1].bytes));
+      for (const [where, entry] of listed) {
+        console.log(`  ${where.padEnd(36)} ${kb(median(entry.bytes)).padStart(9)}  ${entry.beforePlay}/${entry.bytes.length}`);
+      }
+    }
     for (const kind of kinds) {
       const reloads = runs[kind].map((v) => `${v.reloadRequests}/${v.reloadRevalidated}`);
       console.log(`  warm reload of ${kind}: requests/304s per round ${[...new Set(reloads)].join(', ')}`);
