@@ -150,9 +150,13 @@ EOF
     text=${cut#*:}
     cp "$text" "$work/range-$file"
     [ -f "$text.glyphs" ] && text=$text.glyphs
-    # The copyright and licence notices (name records 0, 13, 14) stay in the cut.
-    pyftsubset "$ttf" --text-file="$text" --flavor=woff2 --no-hinting --drop-tables+=FFTM \
-      --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
+    # The copyright and licence notices (name records 0, 13, 14) stay in the cut. The page sets
+    # no formula, so DejaVu's MATH table goes; the round bold face is drawn without kerning, as
+    # the desktop draws it (style.css, .round), so its kerning pairs go too (2.1 KB).
+    features=
+    [ "$file" = fifteen-round-bold.woff2 ] && features=--layout-features-=kern
+    pyftsubset "$ttf" --text-file="$text" --flavor=woff2 --no-hinting --drop-tables+=FFTM,MATH \
+      $features --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
     "$py" - "$work/$file" "$out/$file" "$(echo "$family" | tr _ ' ')" "$reserved" << 'EOF'
 import sys
 from fontTools.ttLib import TTFont
