@@ -63,9 +63,10 @@ minify "$out/fonts.css" "$out/fonts.min.css"
 mv "$out/fonts.min.css" "$out/fonts.css"
 cp "$here/web/manifest.webmanifest" "$out/"
 
-# The page less its opening comment (the elements' ids, for the tests and their readers): a
-# player's browser has no use for it, and it is a quarter of the page's bytes.
-sed '/^<!--$/,/^-->$/d' "$here/web/index.html" > "$out/index.html"
+# The page less its comments (the elements' ids, for the tests and their readers, and why each
+# part of its head is there): a player's browser has no use for them, and they are a third of
+# the page's bytes (3.9 to 3.4 KB gzip).
+perl -0777 -pe 's/<!--.*?-->\n?//gs' "$here/web/index.html" > "$out/index.html"
 
 # Every script of the page, each module of game.js with it, and the compiled game's loader; the
 # offline worker is made below.
@@ -74,7 +75,9 @@ for f in "$here"/web/*.js; do
 done
 minify "$out/fifteen.js" "$out/fifteen.min.js"
 mv "$out/fifteen.min.js" "$out/fifteen.js"
-cp "$here/data/icons/fifteen.svg" "$out/"
+# The tab's icon, asked for with the page, less its comments and the blanks between its elements
+# (1.2 to 0.8 KB gzip).
+perl -0777 -pe 's/<!--.*?-->//gs; s/>\s+</></g' "$here/data/icons/fifteen.svg" > "$out/fifteen.svg"
 # The installed app's icons, renders of data/icons/fifteen.svg (made with chromium --headless
 # --screenshot at 192 and 512 pixels), and the home screen's of a phone that takes no SVG (the
 # 256-pixel one of data/icons at 180 pixels in 128 colours: convert -resize 180x180 -strip
