@@ -11,11 +11,15 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 worker() {
   # The offline worker: every file the game plays with but itself, by its address relative to
-  # the site with its SHA-256, the page by the site's address "./" alone (index.html is the same
-  # file); the icons and the fonts' licences it keeps when first asked for. Its version is the
-  # digest of every file of the site.
+  # the site with its SHA-256 as a fetch's integrity ("sha256-" and the digest in base64), the
+  # page by the site's address "./" alone (index.html is the same file); the icons and the fonts'
+  # licences it keeps when first asked for. Its version is the digest of every file of the site.
+  # It is served minified, as the page's scripts are.
   files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' | sed 's|^\./||' | LC_ALL=C sort)
-  sum() { sha256sum "$out/$1" | cut -c1-64; }
+  sum() {
+    /usr/bin/python3 -c 'import base64, hashlib, sys
+print("sha256-" + base64.b64encode(hashlib.sha256(open(sys.argv[1], "rb").read()).digest()).decode(), end="")' "$out/$1"
+  }
   list="[\"./\", \"$(sum index.html)\"]"
   for f in $files; do
     case $f in
@@ -24,17 +28,10 @@ worker() {
     esac
   done
   digest=$(cd "$out" && cat $files | sha256sum | cut -c1-16)
-  sed -e "s|@VERSION@|$digest|" -e "s|@FILES@|$list|" "$here/web/sw.js" > "$out/sw.js"
+  sed -e "s|@VERSION@|$digest|" -e "s|@FILES@|$list|" "$here/web/sw.js" > "$out/sw.src.js"
+  minify "$out/sw.src.js" "$out/sw.js"
+  rm "$out/sw.src.js"
 }
-
-if [ "${1-}" = --worker ]; then
-  out=${2:?usage: web/site.sh --worker OUT_DIR}
-  worker
-  exit
-fi
-out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
-version=${2:?}
-home=${3-}
 
 command -v esbuild > /dev/null || {
   echo "web site: esbuild is missing (make web installs it)" >&2
@@ -55,6 +52,15 @@ minify() {
       ;;
   esac
 }
+
+if [ "${1-}" = --worker ]; then
+  out=${2:?usage: web/site.sh --worker OUT_DIR}
+  worker
+  exit
+fi
+out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
+version=${2:?}
+home=${3-}
 
 mkdir -p "$out/help"
 minify "$here/web/style.css" "$out/style.css"

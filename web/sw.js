@@ -4,38 +4,37 @@
 //
 // This script is the version's list of files with the digest of each (web/site.sh fills it in),
 // and the browser compares it with the installed one at every load, past its HTTP cache. A new
-// version's files are checked against their digests: each is taken first from the browser's
-// HTTP cache as it stands, with no request (what the page has just loaded is there), and fetched
-// past that cache when it is not there or not the one listed; a file missing or still not the
-// one listed (a deployment half done) fails the install, its cache is dropped, and the installed
-// copy goes on playing. A page
+// version's files are checked against their digests by the browser itself (a fetch with its
+// integrity, which keeps no copy of the file in the worker): each is taken first from the
+// browser's HTTP cache as it stands, with no request (what the page has just loaded is there),
+// and fetched past that cache when it is not there or not the one listed; a file missing or
+// still not the one listed (a deployment half done) fails the install, its cache is dropped, and
+// the installed copy goes on playing. A page
 // is served all its files from the version it was loaded from: an older version's cache stays
 // while a page loaded from it is open.
 "use strict";
 
 const VERSION = "@VERSION@";
-const FILES = [@FILES@];  // [address relative to the site, its SHA-256 in hex]
+const FILES = [@FILES@];  // [address relative to the site, its SHA-256 as an integrity]
 const CACHE = `fifteen-${VERSION}`;
 const PAGE = new URL("./", self.location).href;
 // Which version each open page was loaded from, kept where a restarted worker finds it.
 const PAGES = "fifteen-pages";
 
-function hex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-async function fetchChecked([file, digest]) {
+async function fetchChecked([file, integrity]) {
   for (const cache of ["force-cache", "reload"]) {
-    const response = await fetch(new Request(file, {cache}));
-    if (!response.ok) {
-      if (cache === "reload") {
-        throw new Error(`${file}: ${response.status}`);
-      }
+    let response;
+    try {
+      // A body that is not the one listed fails the fetch.
+      response = await fetch(new Request(file, {cache, integrity}));
+    } catch (error) {
       continue;
     }
-    const body = await response.clone().arrayBuffer();
-    if (hex(await crypto.subtle.digest("SHA-256", body)) === digest) {
+    if (response.ok) {
       return [file, response];
+    }
+    if (cache === "reload") {
+      throw new Error(`${file}: ${response.status}`);
     }
   }
   throw new Error(`${file}: not the file of version ${VERSION}`);

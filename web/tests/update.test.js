@@ -1,6 +1,7 @@
 // A new version put at the same address reaches an installed player at the next load, whatever
 // the host says of caching, with every file of the page from that version; a deployment left
-// half done (a file missing) keeps the installed copy playing and leaves no cache behind.
+// half done (a file missing, or not the one its worker lists) keeps the installed copy playing
+// and leaves no cache behind.
 import assert from 'node:assert/strict';
 import fsp from 'node:fs/promises';
 import os from 'node:os';
@@ -102,6 +103,23 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     await waitVersion(page, 'v2');
     await newGame(page);
     assert.deepEqual(await caches(page), updated, 'the failed install left no cache');
+
+    // A deployment whose file was changed after its worker was written: the file is there but
+    // not the one listed, and the install fails as well.
+    await fsp.copyFile(path.join(siteRoot, 'clock.js'), path.join(dir, 'clock.js'));
+    await publish(dir, 'v4');
+    await fsp.appendFile(path.join(dir, 'clock.js'), '\n// changed after the worker was written\n');
+    const before = site.requests.get('/clock.js') ?? 0;
+    await page.reload();
+    const until = Date.now() + WAIT;
+    while ((site.requests.get('/clock.js') ?? 0) === before && Date.now() < until) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok((site.requests.get('/clock.js') ?? 0) > before, 'the changed version was tried');
+    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
+    await page.reload();
+    await waitVersion(page, 'v2');
+    assert.deepEqual(await caches(page), updated, 'the install of a changed file left no cache');
     console.check();
   });
 }
