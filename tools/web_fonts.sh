@@ -124,7 +124,13 @@ for lookup in font["GPOS"].table.LookupList.Lookup if "GPOS" in font else []:
                     value = row[second_class.get(b, 0)].Value1
                     if value is not None and getattr(value, "XAdvance", 0):
                         pairs.add((a, b))
-# The start's glyphs and every glyph that kerns with one of them, until no pair is split.
+# The start's glyphs and every glyph that kerns with one of them, until no pair is split. In the
+# tiles' face the space's pairs are left out: it kerns only with capitals (A, L, P, Y, Greek
+# ones) and the apostrophe, which none of the game's own texts sets beside a space (no name is
+# drawn in this face), and they would draw half the face into the tiles' first file (6.4 to
+# 3.9 KB).
+if ttf.endswith("/LiberationSans-Bold.ttf"):
+    pairs = {pair for pair in pairs if "space" not in pair}
 keep = {glyph[c] for c in start if c in glyph}
 grown = True
 while grown:
