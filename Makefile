@@ -152,11 +152,14 @@ EMSCRIPTEN_TOOLCHAIN := /usr/share/emscripten/cmake/Modules/Platform/Emscripten.
 # Debian's em++ runs its JavaScript tools on the node first on PATH, which finds Debian's acorn
 # only on Debian's module path when that node is not Debian's own.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
+# em++ builds emscripten's own libraries, and its wasm-opt optimises, on every core the machine
+# has unless told otherwise: JOBS bounds them too.
+WEB_CORES := EMCC_CORES=$(JOBS) BINARYEN_CORES=$(JOBS)
 .PHONY: web web-run
 web: deps
 	$(WEB_ENV) cmake -S . -B $(WASM_DIR) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=MinSizeRel -DFIFTEEN_WERROR=ON -DFIFTEEN_SITE_DIR=$(CURDIR)/$(WEB_DIR) $(QUIET_BUILD)
-	$(WEB_ENV) cmake --build $(WASM_DIR) -j $(JOBS) $(QUIET_MAKE)
+	$(WEB_ENV) $(WEB_CORES) cmake --build $(WASM_DIR) -j $(JOBS) $(QUIET_MAKE)
 
 web-run: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends the server)"
