@@ -17,7 +17,7 @@
 // warm reload through it. Bytes are what the server sent, before play and in all; CPU is of all
 // of chromium's processes, memory the page renderer's private memory. Click to frame: the
 // pointer going down on a tile that moves, to the end of the frame that shows the move.
-// A second build of our site (FIFTEEN_WEB_BEFORE: its folder) is measured in the same rounds as
+// A second build of our site (FIFTEEN_BEFORE_WEB: its folder) is measured in the same rounds as
 // "before", for a change's before and after in one run; each request's bytes are listed for both.
 //   node web/tests/bench.js [ROUNDS] [CLICKS]      (FIFTEEN_PEER_WEB: the peer's folder)
 import { chromium } from 'playwright-core';
@@ -34,7 +34,7 @@ import { median, ms, quantile } from './stats.js';
 const rounds = Number(process.argv[2] ?? 20);
 const clicks = Number(process.argv[3] ?? 600);
 const peerRoot = process.env.FIFTEEN_PEER_WEB ? path.resolve(process.env.FIFTEEN_PEER_WEB) : null;
-const beforeRoot = process.env.FIFTEEN_WEB_BEFORE ? path.resolve(process.env.FIFTEEN_WEB_BEFORE) : null;
+const beforeRoot = process.env.FIFTEEN_BEFORE_WEB ? path.resolve(process.env.FIFTEEN_BEFORE_WEB) : null;
 // The earlier build of our site is our page all the same.
 const pageOf = (kind) => (kind === 'before' ? 'ours' : kind);
 
