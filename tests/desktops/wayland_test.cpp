@@ -172,7 +172,8 @@ TEST_F(Wayland, TheSmallWindowsRefuseTheCompositorsCloseSoTheGameNeverVanishes) 
 
 // Where the desktop's runner names a way to minimise a window as its binding does (kwin_wayland,
 // through KWin's scripting), a minimised small window comes back when the game opens it again,
-// though Qt still takes it for shown.
+// though Qt still takes it for shown; «Настройки игры» brought back so takes its OK, and the
+// board its moves again.
 TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
   const char* minimise = std::getenv("FIFTEEN_MINIMISE");
   const char* minimised = std::getenv("FIFTEEN_MINIMISED");
@@ -190,16 +191,23 @@ TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
     SCOPED_TRACE(c.name);
     QWidget& window = c.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
-    ASSERT_TRUE(run(minimise, window));
-    if (!QTest::qWaitFor([&] { return run(minimised, window); }, 3000)) {
-      // KWin 5.27 leaves a dialog of a window on the screen as it is, asked by its scripting.
-      GTEST_SKIP() << c.name << " is not minimised when the compositor is asked to";
-    }
+    // The compositor may list the window a little after Qt takes it for drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run(minimise, window); }, kPatienceMs))
+        << "the compositor never listed the window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run(minimised, window); }, kPatienceMs))
+        << "the compositor did not minimise it";
     EXPECT_TRUE(window.isVisible()) << "Qt knows of the minimise";
     c.open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !run(minimised, window); }, kPatienceMs))
         << "left minimised";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    if (&window == &form4()) {
+      // «Время игры» locked the board; the settings' OK, back within reach, unlocks it.
+      EXPECT_TRUE(form1().GameLogic().State().GameOver);
+      QTest::mouseClick(form4().Button1, Qt::LeftButton);
+      EXPECT_FALSE(form4().isVisible());
+      EXPECT_FALSE(form1().GameLogic().State().GameOver) << "the board stays locked";
+    }
   }
 }
 

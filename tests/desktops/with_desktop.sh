@@ -43,13 +43,14 @@ if [ "$desktop" = kwin_wayland ]; then
   cat >"$dir/kwin.sh" <<'KWIN'
 #!/bin/sh
 # KWin's scripting on the window of the title $2, as its own bindings and its task bar reach it:
-# `minimise` minimises it; `minimised` succeeds when it is minimised. KWin shows a title with its
-# runs of blanks made one. What a script prints goes to KWin's log.
+# `minimise` minimises it, and fails when KWin lists no such window (yet: it may list a window a
+# little after the game takes it for drawn); `minimised` succeeds when it is minimised. KWin
+# shows a title with its runs of blanks made one. What a script prints goes to KWin's log.
 #   kwin.sh minimise|minimised TITLE
 log="$(dirname "$0")/desktop.log"
 mark="fifteen-$$-$(date +%s%N)"
 case "$1" in
-  minimise) action='c.minimized = true;' ;;
+  minimise) action="c.minimized = true; print('$mark true');" ;;
   minimised) action="print('$mark ' + c.minimized);" ;;
   *) exit 2 ;;
 esac
@@ -68,11 +69,7 @@ sleep 0.3
 dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
   org.kde.kwin.Scripting.unloadScript string:"$mark" >/dev/null
 rm -f "$script"
-if [ "$1" = minimised ]; then
-  grep -aq "$mark true" "$log"
-  exit
-fi
-exit "$status"
+[ "$status" -eq 0 ] && grep -aq "$mark true" "$log"
 KWIN
   status=0
   env -u DISPLAY -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES WAYLAND_DISPLAY="$socket" \
