@@ -178,6 +178,7 @@ TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
     return at == std::string::npos ? std::string("none")
                                    : hints.substr(at, hints.find('\n', at) - at);
   };
+  const QPoint messageLine = form1().Label99->geometry().center() + form1().centralWidget()->pos();
   for (QWidget* window : SmallWindows()) {
     SCOPED_TRACE(window->objectName().toStdString());
     // The clearing question is asked by «Чемпионы», open behind it, and belongs to it; the others
@@ -188,13 +189,22 @@ TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
     const std::string owner = "window id # " + (asker != nullptr ? Id(*asker)
                                                 : openbox        ? RootId()
                                                                  : Id(form1()));
+    // Aside, at the top left, so that the click below reaches the main window. Asked again once
+    // the window is on the screen: a window manager may centre a dialog on its owner whatever
+    // place it asked for (xfwm4), and the click would land on the small window itself.
+    const QPoint clicked = form1().mapToGlobal(messageLine);
+    const auto standAside = [&clicked](QWidget& aside) {
+      aside.move(0, 0);
+      ShowManaged(aside);
+      aside.move(0, 0);
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return !aside.frameGeometry().contains(clicked); }, kPatienceMs))
+          << aside.objectName().toStdString() << " stands over the point to click";
+    };
     if (asker != nullptr) {
-      asker->move(0, 0);
-      ShowManaged(*asker);
+      standAside(*asker);
     }
-    // Aside, at the top left, so that the click below reaches the main window.
-    window->move(0, 0);
-    ShowManaged(*window);
+    standAside(*window);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Property(*window, "WM_TRANSIENT_FOR").find(owner) != std::string::npos; },
         kPatienceMs))
@@ -215,7 +225,7 @@ TEST_F(WindowManager, SmallWindowsBelongToTheirOwnersAndStayInFrontOfThem) {
 
     // A click on the main window's message line: the main window takes the keyboard (it is not
     // blocked), and the small window stays in front of it.
-    Click(form1(), form1().Label99->geometry().center() + form1().centralWidget()->pos());
+    Click(form1(), messageLine);
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return QApplication::activeWindow() == &form1(); }, kPatienceMs))
         << "the main window did not become active";
