@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,32 +38,58 @@ std::string Property(const QWidget& window, const char* name) {
   return Shell("xprop -id " + Id(window) + " " + name);
 }
 
-// The managed windows from the bottom of the stack to its top.
-std::vector<std::string> Stacking() {
-  const QString line = QString::fromStdString(Shell("xprop -root _NET_CLIENT_LIST_STACKING"));
-  std::vector<std::string> ids;
-  const qsizetype hash = line.indexOf(QLatin1Char('#'));
-  if (hash < 0) {
-    return ids;
+// A window id as xprop and xwininfo write it, without leading zeros, as Id() does.
+std::string PlainId(const QString& id) {
+  return "0x" + QString::number(id.trimmed().toULongLong(nullptr, 16), 16).toStdString();
+}
+
+// The window of the screen that holds window `id`: the window manager's frame around it, or the
+// window itself where it has none.
+std::string TopLevelOf(std::string id) {
+  for (int depth = 0; depth < 8; ++depth) {
+    const QString tree = QString::fromStdString(Shell("xwininfo -tree -id " + id));
+    const QString root = QStringLiteral("Root window id: ");
+    const QString parent = QStringLiteral("Parent window id: ");
+    const qsizetype rootAt = tree.indexOf(root);
+    const qsizetype parentAt = tree.indexOf(parent);
+    if (rootAt < 0 || parentAt < 0) {
+      return id;
+    }
+    const QString rootId = tree.mid(rootAt + root.size()).section(QLatin1Char(' '), 0, 0);
+    const QString parentId = tree.mid(parentAt + parent.size()).section(QLatin1Char(' '), 0, 0);
+    if (PlainId(parentId) == PlainId(rootId)) {
+      return id;
+    }
+    id = PlainId(parentId);
   }
-  for (const QString& id : line.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    // xprop writes the ids without leading zeros, as Id() does.
-    ids.push_back("0x" + QString::number(id.trimmed().toULongLong(nullptr, 16), 16).toStdString());
+  return id;
+}
+
+// The windows of the screen from the bottom of the stack to its top, as the X server stacks and
+// shows them. Not the window manager's _NET_CLIENT_LIST_STACKING: IceWM keeps that in the order
+// the windows were mapped, whatever it raises since.
+std::vector<std::string> Stacking() {
+  std::vector<std::string> ids;
+  for (const QString& line :
+       QString::fromStdString(Shell("xwininfo -root -children")).split(QLatin1Char('\n'))) {
+    const QString child = line.trimmed();
+    if (child.startsWith(QLatin1String("0x"))) {
+      // xwininfo lists the top of the stack first.
+      ids.insert(ids.begin(), PlainId(child.section(QLatin1Char(' '), 0, 0)));
+    }
   }
   return ids;
 }
 
-// Whether `upper` stands above `lower` in the window manager's stack.
+// Whether `upper` stands above `lower` on the screen.
 bool Above(const QWidget& upper, const QWidget& lower) {
   const std::vector<std::string> ids = Stacking();
-  std::ptrdiff_t upperAt = -1;
-  std::ptrdiff_t lowerAt = -1;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == Id(upper))
-      upperAt = static_cast<std::ptrdiff_t>(i);
-    if (ids[i] == Id(lower))
-      lowerAt = static_cast<std::ptrdiff_t>(i);
-  }
+  const auto at = [&ids](const QWidget& window) {
+    const auto found = std::find(ids.begin(), ids.end(), TopLevelOf(Id(window)));
+    return found == ids.end() ? std::ptrdiff_t{-1} : found - ids.begin();
+  };
+  const std::ptrdiff_t upperAt = at(upper);
+  const std::ptrdiff_t lowerAt = at(lower);
   return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
@@ -354,9 +381,20 @@ TEST_F(WindowManager, TheHelpOpensBesideTheBoardAndTheMainWindowComesInFrontOfIt
       << helpFrame.height() << " over the main window at " << mainFrame.x() << "," << mainFrame.y()
       << " " << mainFrame.width() << "x" << mainFrame.height();
 
-  // A click on the main window brings it in front of the help.
+  // Dragged over the board (or on a screen without room beside it), the help covers it; a click
+  // on the main window brings the board in front again. Where the two do not overlap, which is in
+  // front shows nowhere, and a window manager may leave the stack as it is (IceWM).
+  const QPoint messageLine = form1().Label99->geometry().center() + form1().centralWidget()->pos();
+  const QPoint clicked = form1().mapToGlobal(messageLine);
+  help.move(mainFrame.right() - 100, mainFrame.y());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return help.frameGeometry().intersects(board) && !help.frameGeometry().contains(clicked);
+      },
+      kPatienceMs))
+      << "the help was not moved over the board, clear of the point to click";
   ASSERT_TRUE(QTest::qWaitFor([&] { return Above(help, form1()); }, kPatienceMs));
-  Click(form1(), form1().Label99->geometry().center() + form1().centralWidget()->pos());
+  Click(form1(), messageLine);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Above(form1(), help); }, kPatienceMs))
       << "the help stays above the main window";
 }
