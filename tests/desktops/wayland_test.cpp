@@ -126,17 +126,36 @@ TEST_F(Wayland, WholeTimedGameAndAMaximiseRequestOnEveryWindow) {
   }
   EXPECT_EQ(form1().size(), timedSize);
 
-  // The help window may grow: it is maximised, and then normal again at its size.
+  // The help window may grow: it is maximised, and then normal again at its size. A tiling
+  // compositor (sway) gives it the size of its tile at once and keeps it there, maximised or
+  // not: the tile is its normal size there, and it keeps that.
   form1().N6->trigger();  // "Правила игры", no help file here: the game's own page
   ASSERT_NE(form1().Help(), nullptr);
-  ShowOnScreen(*form1().Help());
-  const QSize helpSize = form1().Help()->size();
-  form1().Help()->windowHandle()->setWindowStates(Qt::WindowMaximized);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return form1().Help()->width() > helpSize.width(); }, kPatienceMs));
-  form1().Help()->windowHandle()->setWindowStates(Qt::WindowNoState);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form1().Help()->size() == helpSize; }, kPatienceMs));
-  form1().Help()->hide();
+  QWidget& help = *form1().Help();
+  const QSize ownSize = help.size();
+  ShowOnScreen(help);
+  LetTheCompositorAnswer();
+  const QSize helpSize = help.size();
+  const bool tiled = helpSize != ownSize;
+  help.windowHandle()->setWindowStates(Qt::WindowMaximized);
+  if (tiled) {
+    LetTheCompositorAnswer();
+  } else {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help.width() > helpSize.width(); }, kPatienceMs));
+  }
+  help.windowHandle()->setWindowStates(Qt::WindowNoState);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return help.size() == helpSize &&
+               !(help.windowHandle()->windowStates() & Qt::WindowMaximized);
+      },
+      kPatienceMs))
+      << help.width() << "x" << help.height() << ", not " << helpSize.width() << "x"
+      << helpSize.height() << (tiled ? " (its tile)" : "");
+  help.update();
+  LetTheCompositorAnswer();
+  EXPECT_TRUE(help.windowHandle()->isExposed());
+  help.hide();
 
   // The game goes on.
   form1().N2->trigger();
