@@ -52,6 +52,58 @@ void LookForFrames(QWidget& window, int rounds) {
                      [&window, rounds] { LookForFrames(window, rounds - 1); });
 }
 
+// Opens a shown window afresh once no frame of it awaits the compositor's answer. Qt 6.4 destroys
+// a window's frame callback as it hides the window while its own Wayland thread may be destroying
+// the same callback as the answer comes in, and libwayland then aborts the game (Qt 6.5 takes a
+// lock there). Opened afresh at once after a change of the active window, which redraws both
+// windows, a window was hidden with a frame in flight most times. Qt delivers a window's update
+// once its last frame is answered or none is awaited, before drawing again: that is the moment.
+// A window drawn meanwhile by other means may still have a frame in flight, so this makes the
+// abort rare, not impossible. A compositor that no longer answers (a window in sway's
+// scratchpad) sends no answer to race with: the window is opened afresh at once.
+class AfreshOnceAnswered : public QObject {
+ public:
+  explicit AfreshOnceAnswered(QWidget& window) : QObject(&window), window_(window) {
+    QWindow* handle = window.windowHandle();
+    if (handle == nullptr || !handle->isExposed()) {
+      QTimer::singleShot(0, this, [this] { Reopen(); });
+      return;
+    }
+    handle->installEventFilter(this);
+    handle->requestUpdate();
+    // Whatever happens to the update, the window is not left unopened.
+    QTimer::singleShot(kFrameAnswerMs, this, [this] { Reopen(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest && watched == window_.windowHandle()) {
+      Reopen();
+    }
+    return false;
+  }
+
+ private:
+  void Reopen() {
+    if (done_) {
+      return;
+    }
+    done_ = true;
+    if (window_.windowHandle() != nullptr) {
+      window_.windowHandle()->removeEventFilter(this);
+    }
+    if (window_.isVisible()) {
+      window_.hide();
+      window_.show();
+      window_.activateWindow();
+    }
+    deleteLater();
+  }
+
+  QWidget& window_;
+  bool done_ = false;
+};
+
 class InFrontOfOwner : public QObject {
  public:
   explicit InFrontOfOwner(QWidget& window) : QObject(&window), window_(window) {
@@ -80,9 +132,19 @@ bool OnWayland() {
 }
 
 void OpenAfresh(QWidget& window) {
-  window.hide();
-  window.show();
-  window.activateWindow();
+  if (!OnWayland()) {
+    window.hide();
+    window.show();
+    window.activateWindow();
+    return;
+  }
+  // Once is enough, however often it is asked for before it happens.
+  for (const QObject* child : window.children()) {
+    if (dynamic_cast<const AfreshOnceAnswered*>(child) != nullptr) {
+      return;
+    }
+  }
+  new AfreshOnceAnswered(window);
 }
 
 void ShowAgainIfUnseen(QWidget& window) {

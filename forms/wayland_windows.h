@@ -24,7 +24,8 @@ void ShowAgainIfUnseen(QWidget& window);
 void ReachOnWayland(QWidget& window);
 
 // `window`, shown, is opened afresh, which brings it in front on every compositor: no Wayland
-// client can raise a window that is already mapped.
+// client can raise a window that is already mapped. On Wayland it happens a moment later, once
+// the compositor has answered the window's last frame.
 void OpenAfresh(QWidget& window);
 
 // From now on, on Wayland, `window` comes in front again each time the small window it belongs
