@@ -11,13 +11,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "fixtures/board_text.h"
@@ -51,6 +51,22 @@ void ShowOnScreen(QWidget& window) {
 // the next frame each take a turn of the event loop.
 void LetTheCompositorAnswer() {
   QTest::qWait(300);
+}
+
+// Runs one of the desktop's commands that its runner names (with_desktop.sh) on the window of
+// this title; true when it succeeds. The game answers the compositor meanwhile: KWin takes a
+// client that does not answer its pings for hung, and adds so to the window's title.
+bool DesktopDoes(const char* command, const QWidget& window) {
+  QProcess process;
+  process.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QString::fromUtf8(command) + QStringLiteral(" \"$0\""),
+                 window.windowTitle()});
+  if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kPatienceMs)) {
+    process.kill();
+    process.waitForFinished();
+    return false;
+  }
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 class Wayland : public testing::SixWindows {};
@@ -199,11 +215,6 @@ TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
   if (minimise == nullptr || minimised == nullptr) {
     GTEST_SKIP() << "this compositor offers a test no minimise";
   }
-  const auto run = [](const char* command, const QWidget& window) {
-    return std::system(
-               (std::string(command) + " '" + window.windowTitle().toStdString() + "'").c_str()) ==
-           0;
-  };
   CreateWindows();
   ShowOnScreen(form1());
   for (const OpenedWindow& c : SmallWindowsAsOpened()) {
@@ -211,13 +222,13 @@ TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
     QWidget& window = c.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     // The compositor may list the window a little after Qt takes it for drawn.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run(minimise, window); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopDoes(minimise, window); }, kPatienceMs))
         << "the compositor never listed the window";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run(minimised, window); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopDoes(minimised, window); }, kPatienceMs))
         << "the compositor did not minimise it";
     EXPECT_TRUE(window.isVisible()) << "Qt knows of the minimise";
     c.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !run(minimised, window); }, kPatienceMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !DesktopDoes(minimised, window); }, kPatienceMs))
         << "left minimised";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     if (&window == &form4()) {
@@ -228,6 +239,37 @@ TEST_F(Wayland, AMinimisedWindowComesBackWhenTheGameShowsItAgain) {
       EXPECT_FALSE(form1().GameLogic().State().GameOver) << "the board stays locked";
     }
   }
+}
+
+// Where the desktop's runner names its task bar's view of a window (kwin_wayland), the name
+// entry, the one window shown while the main window is hidden, has an entry of its own there;
+// minimised, it is given back by that entry, and the game goes on from it.
+TEST_F(Wayland, TheMinimisedNameEntryIsGivenBackByItsTaskBarEntry) {
+  const char* minimise = std::getenv("FIFTEEN_MINIMISE");
+  const char* minimised = std::getenv("FIFTEEN_MINIMISED");
+  const char* entry = std::getenv("FIFTEEN_TASKBAR_ENTRY");
+  const char* restore = std::getenv("FIFTEEN_TASKBAR_RESTORE");
+  if (minimise == nullptr || minimised == nullptr || entry == nullptr || restore == nullptr) {
+    GTEST_SKIP() << "this compositor offers a test no task bar";
+  }
+  CreateWindows();
+  ShowOnScreen(form1());
+  form1().Button17Click();  // what a champion's finish does: the main window makes way
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form6(), kPatienceMs));
+  EXPECT_FALSE(form1().isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return DesktopDoes(entry, form6()); }, kPatienceMs))
+      << "no task-bar entry of its own";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopDoes(minimise, form6()); }, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopDoes(minimised, form6()); }, kPatienceMs))
+      << "the compositor did not minimise it";
+  EXPECT_TRUE(DesktopDoes(entry, form6())) << "minimised, it left the task bar";
+  ASSERT_TRUE(DesktopDoes(restore, form6()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !DesktopDoes(minimised, form6()); }, kPatienceMs));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&form6(), kPatienceMs));
+  // Set, not typed: the compositor has no keyboard here.
+  form6().Edit1->setText(QString::fromUtf8("Оля"));
+  QTest::mouseClick(form6().Button1, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&form1(), kPatienceMs));
 }
 
 }  // namespace

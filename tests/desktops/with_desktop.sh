@@ -6,7 +6,9 @@
 # DESKTOP: xfwm4 marco metacity kwin_x11 mutter openbox icewm tint2 weston sway kwin_wayland
 # The command finds the desktop's name in FIFTEEN_DESKTOP; on kwin_wayland, FIFTEEN_MINIMISE
 # names a command that minimises the game's window of the title it is given, as the desktop's
-# own binding would, and FIFTEEN_MINIMISED one that succeeds when that window is minimised.
+# own binding would, FIFTEEN_MINIMISED one that succeeds when that window is minimised,
+# FIFTEEN_TASKBAR_ENTRY one that succeeds when it has a task-bar entry of its own, and
+# FIFTEEN_TASKBAR_RESTORE one that gives it back as a click on that entry does.
 set -eu
 here=$(dirname "$0")
 desktop="$1"
@@ -44,14 +46,18 @@ if [ "$desktop" = kwin_wayland ]; then
 #!/bin/sh
 # KWin's scripting on the window of the title $2, as its own bindings and its task bar reach it:
 # `minimise` minimises it, and fails when KWin lists no such window (yet: it may list a window a
-# little after the game takes it for drawn); `minimised` succeeds when it is minimised. KWin
-# shows a title with its runs of blanks made one. What a script prints goes to KWin's log.
-#   kwin.sh minimise|minimised TITLE
+# little after the game takes it for drawn); `minimised` succeeds when it is minimised; `entry`
+# when the task bar lists it as a window of its own (not one it skips, nor a dialog it shows
+# under its owner's entry); `restore` unminimises and activates it, as a click on its entry does.
+# KWin shows a title with its runs of blanks made one. What a script prints goes to KWin's log.
+#   kwin.sh minimise|minimised|entry|restore TITLE
 log="$(dirname "$0")/desktop.log"
 mark="fifteen-$$-$(date +%s%N)"
 case "$1" in
   minimise) action="c.minimized = true; print('$mark true');" ;;
   minimised) action="print('$mark ' + c.minimized);" ;;
+  entry) action="print('$mark ' + (!c.skipTaskbar && !c.transient));" ;;
+  restore) action="c.minimized = false; print('$mark true'); workspace.activeClient = c;" ;;
   *) exit 2 ;;
 esac
 script=$(mktemp "${TMPDIR:-/tmp}/fifteen-kwin-XXXXXX.js")
@@ -74,7 +80,8 @@ KWIN
   status=0
   env -u DISPLAY -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES WAYLAND_DISPLAY="$socket" \
     QT_QPA_PLATFORM=wayland FIFTEEN_MINIMISE="sh $dir/kwin.sh minimise" \
-    FIFTEEN_MINIMISED="sh $dir/kwin.sh minimised" "$@" || status=$?
+    FIFTEEN_MINIMISED="sh $dir/kwin.sh minimised" FIFTEEN_TASKBAR_ENTRY="sh $dir/kwin.sh entry" \
+    FIFTEEN_TASKBAR_RESTORE="sh $dir/kwin.sh restore" "$@" || status=$?
   exit "$status"
 fi
 
