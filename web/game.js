@@ -440,11 +440,23 @@ ChampionsFile.keep = (run) => {
     },
   };
 };
-// The stored file is read while the game loads: the logic reads it at once. The game is asked
-// for first (index.html has its file on the way already), so it compiles while the main window
-// is placed.
+// The stored file is read while the game loads: the logic reads it at once. The game was
+// compiled while the page loaded (loading.js, in the page's head): here it is only made, at
+// once, so that it starts before the first frame is drawn.
 const stored = ChampionsFile.load();
-ready = FifteenModule({page, locateFile: (path) => path}).then((module) => stored.then(() => {
+let notMade;
+const unmade = new Promise((resolve, reject) => {
+  notMade = reject;
+});
+ready = Promise.race([unmade, FifteenModule({
+  page,
+  locateFile: (path) => path,
+  instantiateWasm(imports, made) {
+    self.FifteenWasm.then((compiled) => WebAssembly.instantiate(compiled, imports))
+      .then((instance) => made(instance), notMade);
+    return {};
+  },
+})]).then((module) => stored.then(() => {
   M = module;
   M._FormCreate();
 }));

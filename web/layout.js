@@ -32,54 +32,37 @@ export let scale = 1;
 let width = 0;   // the desktop in the windows' own pixels
 let height = 0;
 
-// The largest each window can be: the main window's client grows to its data-largest-height
-// (337 px) when game.js shows the time control.
-// A hidden window is measured in a stand-in face: its size is its design's, whatever the face,
-// and a face named would be fetched for a window not yet open (windows.js fetches a small
-// window's faces when it first opens).
-const standIns = ["--sans", "--serif", "--round", "--ui"];
-function largestSize(w) {
-  const wasHidden = w.hidden;
-  const saved = w.style.visibility;
-  if (wasHidden) {
-    w.style.visibility = "hidden";
-    standIns.forEach((face) => w.style.setProperty(face, "sans-serif"));
-    w.hidden = false;
-  }
-  const client = w.querySelector(".client");
-  const grow = client && client.dataset.largestHeight
-    ? Number(client.dataset.largestHeight) - client.offsetHeight : 0;
-  const size = {width: w.offsetWidth, height: w.offsetHeight + Math.max(0, grow)};
-  if (wasHidden) {
-    w.hidden = true;
-    w.style.visibility = saved;
-    standIns.forEach((face) => w.style.removeProperty(face));
-  }
-  return size;
-}
-const largest = forms.map(largestSize).reduce((a, b) => ({
-  width: Math.max(a.width, b.width),
-  height: Math.max(a.height, b.height),
-}));
+// The largest each window can be, as the page declares it (checked against the drawn windows
+// by windows.test.js): «Чемпионы» 404 px wide, the main window 382 px high when game.js shows
+// its time control. Declared, not measured: measuring the hidden windows cost the start a style
+// and layout for each of them (11 ms of the first 40 in Chromium), and a face named would be
+// fetched for a window not yet open.
+const size = (text) => {
+  const [w, h] = text.split(" ").map(Number);
+  return {width: w, height: h};
+};
+const largest = size(desk.dataset.largest);
+// The file bar's strip below the desktop is as high as its buttons, whatever their face; beside
+// it, as wide as its widest caption, measured only on a screen too small for the windows at
+// full size, where the strip's place is chosen.
+const barBelow = Number(bar.dataset.height) + 2 * BAR_MARGIN;
 
 // The screen is shared between the file bar's strip and the desktop; of the two places for
 // the strip, the one that lets the windows stand larger.
-function measure() {
-  const screenW = document.documentElement.clientWidth;
-  const screenH = document.documentElement.clientHeight;
-  bar.classList.remove("side");
-  const below = bar.offsetHeight + 2 * BAR_MARGIN;
-  bar.classList.add("side");
-  const beside = bar.offsetWidth + 2 * BAR_MARGIN;
-  bar.classList.remove("side");
+function measure(screenW, screenH) {
   const fit = (w, h) => Math.min(1, w / largest.width, h / largest.height);
-  const scaleBelow = fit(screenW, screenH - below);
-  const scaleBeside = fit(screenW - beside, screenH);
-  const side = scaleBeside > scaleBelow + 0.01;
+  const scaleBelow = fit(screenW, screenH - barBelow);
+  let side = false;
+  let beside = 0;
+  if (scaleBelow < 1) {
+    bar.classList.add("side");
+    beside = bar.offsetWidth + 2 * BAR_MARGIN;
+    side = fit(screenW - beside, screenH) > scaleBelow + 0.01;
+  }
   bar.classList.toggle("side", side);
   const areaW = side ? screenW - beside : screenW;
-  const areaH = side ? screenH : screenH - below;
-  scale = Math.max(0.1, side ? scaleBeside : scaleBelow);
+  const areaH = side ? screenH : screenH - barBelow;
+  scale = Math.max(0.1, side ? fit(screenW - beside, screenH) : scaleBelow);
   width = Math.floor(areaW / scale);
   height = Math.floor(areaH / scale);
   desk.style.width = `${width}px`;
@@ -115,13 +98,17 @@ function snap(w) {
   }
 }
 // A window opens where the design puts it (`at`), or else centred, as it was created; where
-// that is off the desktop it is moved the least distance onto it.
-export function place(w, at) {
-  const left = at ? at.left : (width - w.offsetWidth) / 2;
-  const top = at ? at.top : (height - w.offsetHeight) / 2;
-  w.style.left = `${Math.round(left)}px`;
-  w.style.top = `${Math.round(top)}px`;
-  keepInside(w);
+// that is off the desktop it is moved the least distance onto it. Its size is measured unless
+// given (`known`: the main window's at the start, as the page declares it, so that its first
+// placing lays nothing out).
+export function place(w, at, known = null) {
+  const {width: ww, height: wh} = known || {width: w.offsetWidth, height: w.offsetHeight};
+  const left = at ? at.left : (width - ww) / 2;
+  const top = at ? at.top : (height - wh) / 2;
+  const x = Math.max(0, Math.min(Math.round(left), width - ww));
+  const y = Math.max(0, Math.min(Math.round(top), height - wh));
+  w.style.left = `${Math.round(x)}px`;
+  w.style.top = `${Math.round(y)}px`;
   w.classList.add("placed");
 }
 
@@ -205,7 +192,7 @@ function refit() {
     clearKeyboard();
     return;
   }
-  measure();
+  measure(root.clientWidth, root.clientHeight);
   measured = {width: root.clientWidth, height: root.clientHeight};
   for (const w of windows) {
     if (isOpen(w) && w.classList.contains("placed")) {
@@ -220,10 +207,11 @@ if (window.visualViewport) {
 }
 document.addEventListener("focusin", clearKeyboard);
 
-measure();
-measured = {
-  width: document.documentElement.clientWidth,
-  height: document.documentElement.clientHeight,
-};
+// At the start the screen's size is read from the window, which lays nothing out (the page's
+// root, asked, would be laid out first): the page never scrolls, so the two are the same until
+// the player zooms in.
+measured = {width: window.innerWidth, height: window.innerHeight};
+measure(measured.width, measured.height);
 // The main window is in its place before the first frame is drawn.
-place(document.getElementById("Form1"), null);
+const main = document.getElementById("Form1");
+place(main, null, size(main.dataset.size));

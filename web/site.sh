@@ -1,8 +1,9 @@
 #!/bin/sh
-# Puts the static site together in OUT_DIR beside the compiled game (fifteen.js, fifteen.wasm):
-# the page, the icons, the help pages with the game's version and home filled in, and the
-# offline worker with the list of every file of the site and a version that changes with them.
-#   web/site.sh OUT_DIR VERSION HOME_URL
+# Puts the static site together in OUT_DIR from the compiled game in GAME_DIR (fifteen.js, its
+# loader, and fifteen.wasm): the page and its one script, the icons, the help pages with the
+# game's version and home filled in, and the offline worker with the list of every file of the
+# site and a version that changes with them.
+#   web/site.sh OUT_DIR GAME_DIR VERSION HOME_URL
 # A site whose files were changed in place gets its worker written again, and so a new version:
 #   web/site.sh --worker OUT_DIR
 set -eu
@@ -37,20 +38,9 @@ command -v esbuild > /dev/null || {
   echo "web site: esbuild is missing (make web installs it)" >&2
   exit 1
 }
-# The scripts and style sheets are served minified, their comments and blanks left out (the
-# page's scripts and styles 24.5 to 14.0 KB gzip): each file by itself, so the page loads the
-# same files and modules as its sources. A module keeps its exports' names.
+# The scripts and style sheets are served minified, their comments and blanks left out.
 minify() {
-  case $1 in
-    *.css) esbuild "$1" --minify --charset=utf8 --log-level=warning --outfile="$2" ;;
-    *)
-      if grep -q '^\(import\|export\) ' "$1"; then
-        esbuild "$1" --minify --charset=utf8 --format=esm --log-level=warning --outfile="$2"
-      else
-        esbuild "$1" --minify --charset=utf8 --log-level=warning --outfile="$2"
-      fi
-      ;;
-  esac
+  esbuild "$1" --minify --charset=utf8 --log-level=warning --outfile="$2"
 }
 
 if [ "${1-}" = --worker ]; then
@@ -58,9 +48,10 @@ if [ "${1-}" = --worker ]; then
   worker
   exit
 fi
-out=${1:?usage: web/site.sh OUT_DIR VERSION HOME_URL}
-version=${2:?}
-home=${3-}
+out=${1:?usage: web/site.sh OUT_DIR GAME_DIR VERSION HOME_URL}
+game=${2:?}
+version=${3:?}
+home=${4-}
 
 mkdir -p "$out/help"
 minify "$here/web/style.css" "$out/style.css"
@@ -72,15 +63,37 @@ cp "$here/web/manifest.webmanifest" "$out/"
 # The page less its comments (the elements' ids, for the tests and their readers, and why each
 # part of its head is there): a player's browser has no use for them, and they are a third of
 # the page's bytes (3.9 to 3.4 KB gzip).
-perl -0777 -pe 's/<!--.*?-->\n?//gs' "$here/web/index.html" > "$out/index.html"
+# loading.js is written into the page's head, minified, and its SHA-256 into the page's policy,
+# the one script written inline that the policy runs: a file of its own would be asked for only
+# when the parser reached it, and would keep the compiled game waiting for that round trip.
+loading=$(esbuild "$here/web/loading.js" --minify --charset=utf8 --log-level=warning)
+loading_hash=$(printf '%s' "$loading" | /usr/bin/python3 -c \
+  'import base64, hashlib, sys; print(base64.b64encode(hashlib.sha256(sys.stdin.buffer.read()).digest()).decode())')
+perl -0777 -pe 's/<!--.*?-->\n?//gs' "$here/web/index.html" |
+  sed "s|script-src 'self' 'wasm-unsafe-eval'|& 'sha256-$loading_hash'|" |
+  LOADING=$loading awk '/^<script data-inline="loading.js"><\/script>$/ { print "<script>" ENVIRON["LOADING"] "</script>"; next } { print }' \
+  > "$out/index.html"
+grep -q "'sha256-$loading_hash'" "$out/index.html" && grep -q '^<script>"use strict"' "$out/index.html" || {
+  echo "web site: loading.js was not written into the page" >&2
+  exit 1
+}
 
-# Every script of the page, each module of game.js with it, and the compiled game's loader; the
-# offline worker is made below.
-for f in "$here"/web/*.js; do
-  [ "$(basename "$f")" = sw.js ] || minify "$f" "$out/$(basename "$f")"
-done
-minify "$out/fifteen.js" "$out/fifteen.min.js"
-mv "$out/fifteen.min.js" "$out/fifteen.js"
+# The page's scripts as one file, game.js, minified: a graph of modules would cost the page a
+# round trip for each level of its imports and a compile for each file before the game could
+# start. The plain scripts first (the timer, the store, the compiled game's loader), whose names
+# the modules use, then the modules bundled in their order of evaluation, in a function of their
+# own so that their minified names meet no other. The page loads it as a module still, so a
+# browser that refuses the page's modules (a file on disk, a sandboxed frame) refuses it whole,
+# and loading.js says why.
+rm -f "$out"/*.js
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cat "$here/web/clock.js" "$here/web/storage.js" "$game/fifteen.js" > "$scratch/plain.js"
+esbuild "$scratch/plain.js" --minify --charset=utf8 --log-level=warning --outfile="$scratch/plain.min.js"
+esbuild "$here/web/game.js" --bundle --format=iife --minify --charset=utf8 --log-level=warning \
+  --outfile="$scratch/modules.js"
+cat "$scratch/plain.min.js" "$scratch/modules.js" > "$out/game.js"
+cp "$game/fifteen.wasm" "$out/"
 # The tab's icon, asked for with the page, less its comments and the blanks between its elements
 # (1.2 to 0.8 KB gzip).
 perl -0777 -pe 's/<!--.*?-->//gs; s/>\s+</></g' "$here/data/icons/fifteen.svg" > "$out/fifteen.svg"

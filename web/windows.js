@@ -31,7 +31,8 @@ export function on(target, type, fn, options) {
 
 export const forms = ["Form1", "Form2", "Form3", "Form4", "Form5", "Form6"].map($);
 export const windows = [...forms, $("MessageBox")];
-const placed = new Set();
+// The main window is placed already (layout.js, before the first frame).
+const placed = new Set(forms.filter((w) => w.classList.contains("placed")));
 const lastFocus = new Map();
 export let active = null;
 let topZ = 1;

@@ -26,6 +26,33 @@ async function waitText(page, id, value) {
 const waitShown = (page, id, visible = true) =>
   page.waitFor((i, v) => (document.getElementById(i)?.checkVisibility() ?? false) === v, id, visible);
 
+// What the page declares for its first frame (layout.js places and scales by it, measuring
+// nothing), and what it draws: the main window as it stands, the file bar below the windows,
+// and the largest of the six windows, the hidden ones shown unseen for a moment.
+const sizes = () => {
+  const pair = (text) => text.split(' ').map(Number);
+  const drawn = (w) => {
+    const was = [w.hidden, w.style.visibility];
+    w.style.visibility = 'hidden';
+    w.hidden = false;
+    const size = [w.offsetWidth, w.offsetHeight];
+    [w.hidden, w.style.visibility] = was;
+    return size;
+  };
+  const windows = ['Form1', 'Form2', 'Form3', 'Form4', 'Form5', 'Form6'].map((id) => drawn(document.getElementById(id)));
+  const bar = document.getElementById('FileBar');
+  return {
+    main: windows[0],
+    largest: [Math.max(...windows.map((w) => w[0])), Math.max(...windows.map((w) => w[1]))],
+    bar: bar.offsetHeight,
+    declared: {
+      main: pair(document.getElementById('Form1').dataset.size),
+      largest: pair(document.getElementById('Desktop').dataset.largest),
+      bar: Number(bar.dataset.height),
+    },
+  };
+};
+
 async function newGameByMenu(page) {
   await page.click('#N1');
   await page.click('#N2');
@@ -66,6 +93,9 @@ for (const engine of engineNames) {
       await page.goto(site.url);
       await page.waitFor(() => document.activeElement?.id === 'Button1');
       await page.checkFaults('the first load');
+      const drawn = await page.run(sizes);
+      assert.deepEqual(drawn.main, drawn.declared.main, 'the main window is the size the page declares');
+      assert.equal(drawn.bar, drawn.declared.bar, 'the file bar is as high as the page declares');
 
       await newGameByMenu(page);
       const start = await page.run(board);
@@ -98,6 +128,9 @@ for (const engine of engineNames) {
       await waitShown(page, 'Form4', false);
       await waitShown(page, 'GroupBox1');
       await waitText(page, 'Label2', '0');
+      // The main window at its largest, with its time control.
+      const timed = await page.run(sizes);
+      assert.deepEqual(timed.largest, timed.declared.largest, 'the largest window is the size the page declares');
 
       const clicks = solve(await page.run(board));
       for (const cell of clicks) await page.clickCell(cell);

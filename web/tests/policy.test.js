@@ -9,7 +9,7 @@ const pages = ['', 'help/rules.html', 'help/author.html', 'help/program.html', '
 
 // What each page's policy must say, at least.
 const required = {
-  '': ["default-src 'none'", "script-src 'self' 'wasm-unsafe-eval'", "object-src 'none'", "base-uri 'none'"],
+  '': ["default-src 'none'", "object-src 'none'", "base-uri 'none'"],
   help: ["default-src 'none'", "object-src 'none'", "base-uri 'none'"],
 };
 
@@ -24,6 +24,14 @@ describe('the declared policy', () => {
       assert.ok(policy, `${address || 'the game'} declares a policy`);
       const directives = policy.split(';').map((d) => d.trim());
       for (const d of required[address ? 'help' : '']) assert.ok(directives.includes(d), `${address || 'the game'}: ${d}`);
+      if (!address) {
+        // The site's own scripts, its compiled game, and the one script written in the page
+        // (loading.js) by its digest: no other inline script.
+        const scripts = directives.find((d) => d.startsWith('script-src '));
+        assert.match(scripts ?? '', /^script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+$/, 'the game: script-src');
+        const inline = await page.evaluate(() => [...document.scripts].filter((s) => !s.src).length);
+        assert.equal(inline, 1, 'the game: one script written in the page');
+      }
       assert.ok(!/\*|https?:|data:|blob:|'unsafe-eval'/.test(policy), `${address || 'the game'} allows only its own files: ${policy}`);
 
       // Markup put in by a name or a file, were it ever taken as markup, would not run.

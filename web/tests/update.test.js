@@ -15,7 +15,7 @@ async function publish(dir, version) {
   const page = path.join(dir, 'index.html');
   const html = await fsp.readFile(page, 'utf8');
   await fsp.writeFile(page, html.replace(/(<meta name="theme-color"[^>]*>)(\n<meta name="test-version"[^>]*>)?/, `$1\n<meta name="test-version" content="${version}">`));
-  const script = path.join(dir, 'clock.js');
+  const script = path.join(dir, 'game.js');
   const js = (await fsp.readFile(script, 'utf8')).replace(/\nwindow\.testVersion = .*\n$/, '\n');
   await fsp.writeFile(script, `${js}\nwindow.testVersion = ${JSON.stringify(version)};\n`);
   rewriteWorker(dir);
@@ -78,7 +78,7 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     await waitVersion(page, 'v2');
     await newGame(page);
     await waitVersion(playing.page, 'v1');
-    const late = await playing.page.evaluate(() => fetch('clock.js').then((r) => r.text()));
+    const late = await playing.page.evaluate(() => fetch('game.js').then((r) => r.text()));
     assert.match(late, /window\.testVersion = "v1"/, 'a file asked for later by the tab in play');
     playing.console.check();
     await playing.page.close();
@@ -90,14 +90,14 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     // A deployment half done: the new worker lists a file that is not there (one the new
     // version changed: an unchanged one the browser still holds is taken from its HTTP cache).
     await publish(dir, 'v3');
-    await fsp.rm(path.join(dir, 'clock.js'));
-    const asked = site.requests.get('/clock.js') ?? 0;
+    await fsp.rm(path.join(dir, 'game.js'));
+    const asked = site.requests.get('/game.js') ?? 0;
     await page.reload();
     const deadline = Date.now() + WAIT;
-    while ((site.requests.get('/clock.js') ?? 0) === asked && Date.now() < deadline) {
+    while ((site.requests.get('/game.js') ?? 0) === asked && Date.now() < deadline) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    assert.ok((site.requests.get('/clock.js') ?? 0) > asked, 'the new version was tried');
+    assert.ok((site.requests.get('/game.js') ?? 0) > asked, 'the new version was tried');
     await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
     await page.reload();
     await waitVersion(page, 'v2');
@@ -106,16 +106,16 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
 
     // A deployment whose file was changed after its worker was written: the file is there but
     // not the one listed, and the install fails as well.
-    await fsp.copyFile(path.join(siteRoot, 'clock.js'), path.join(dir, 'clock.js'));
+    await fsp.copyFile(path.join(siteRoot, 'game.js'), path.join(dir, 'game.js'));
     await publish(dir, 'v4');
-    await fsp.appendFile(path.join(dir, 'clock.js'), '\n// changed after the worker was written\n');
-    const before = site.requests.get('/clock.js') ?? 0;
+    await fsp.appendFile(path.join(dir, 'game.js'), '\n// changed after the worker was written\n');
+    const before = site.requests.get('/game.js') ?? 0;
     await page.reload();
     const until = Date.now() + WAIT;
-    while ((site.requests.get('/clock.js') ?? 0) === before && Date.now() < until) {
+    while ((site.requests.get('/game.js') ?? 0) === before && Date.now() < until) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    assert.ok((site.requests.get('/clock.js') ?? 0) > before, 'the changed version was tried');
+    assert.ok((site.requests.get('/game.js') ?? 0) > before, 'the changed version was tried');
     await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
     await page.reload();
     await waitVersion(page, 'v2');
