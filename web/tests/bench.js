@@ -27,6 +27,7 @@ import fsp from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import { asRoot, chromiumPath, launchArgs, newGame, siteRoot, tileCenters } from './harness.js';
 import { median, ms, quantile } from './stats.js';
@@ -71,7 +72,7 @@ const packed = new Set(['.woff2', '.png']);
 
 // A static host as a project page has it: each file compressed once, revalidated by its ETag.
 // Every response is noted with the time it was sent and the bytes it took on the wire.
-async function serve(root) {
+export async function serve(root) {
   const files = new Map();
   const sent = [];
   const server = http.createServer(async (req, res) => {
@@ -126,7 +127,7 @@ async function serve(root) {
 }
 
 // The floor: one line in the game's tile face, the face preloaded as the game's page does.
-async function floorSite() {
+export async function floorSite() {
   const dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-floor-'));
   await fsp.cp(path.join(siteRoot, 'fonts'), path.join(dir, 'fonts'), { recursive: true });
   await fsp.copyFile(path.join(siteRoot, 'fonts.css'), path.join(dir, 'fonts.css'));
@@ -144,7 +145,7 @@ async function floorSite() {
 }
 
 // Runs in the page before its own scripts. Reports `bench:<name>:<epoch ms>` on the console.
-const probe = (kind) => {
+export const probe = (kind) => {
   const say = (name) => console.debug(`bench:${name}:${performance.timeOrigin + performance.now()}`);
   console.debug(`bench:origin:${performance.timeOrigin}`);
   // Whether a callback runs inside an animation frame: work done there is drawn by that frame.
@@ -581,4 +582,5 @@ async function main() {
   }
 }
 
-await main();
+// Run, not imported (web/tests/trace.js takes its server and probe).
+if (import.meta.url === pathToFileURL(process.argv[1]).href) await main();
