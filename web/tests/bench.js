@@ -227,13 +227,22 @@ export const probe = (kind) => {
     face ??= getComputedStyle(tiles[0]).font;
     return document.fonts.check(face);
   };
+  // Looked at in each frame, before it is drawn: a board on screen now is drawn by this frame,
+  // whose end is then the signal (not the next frame's, as when this check counted as outside a
+  // frame: a page drawn by its markup was then measured a frame late, the peer, drawn in its
+  // own animation frames, not).
   const frame = () => {
-    if (onScreen()) {
-      drawn = true;
-      afterFrame(() => say('board'));
-      playable();
-    } else {
-      nativeFrame(frame);
+    inFrame++;
+    try {
+      if (onScreen()) {
+        drawn = true;
+        afterFrame(() => say('board'));
+        playable();
+      } else {
+        nativeFrame(frame);
+      }
+    } finally {
+      inFrame--;
     }
   };
   nativeFrame(frame);
