@@ -440,24 +440,11 @@ ChampionsFile.keep = (run) => {
     },
   };
 };
-// The stored file is read while the game loads: the logic reads it at once. The game was
-// compiled while the page loaded (loading.js, in the page's head): here it is only made, at
-// once, so that it starts before the first frame is drawn.
-const stored = ChampionsFile.load();
-let notMade;
-const unmade = new Promise((resolve, reject) => {
-  notMade = reject;
-});
-ready = Promise.race([unmade, FifteenModule({
-  page,
-  locateFile: (path) => path,
-  instantiateWasm(imports, made) {
-    self.FifteenWasm.then((compiled) => WebAssembly.instantiate(compiled, imports))
-      .then((instance) => made(instance), notMade);
-    return {};
-  },
-})]).then((module) => stored.then(() => {
+// The game was made and the stored file read while the page loaded (loading.js, in the page's
+// head): the game starts here, before the first frame is drawn.
+ready = FifteenGame.then((module) => FifteenStored.then(() => {
   M = module;
+  M.page = page;
   M._FormCreate();
 }));
 bringForward(forms[0]);

@@ -1,8 +1,11 @@
-// The first thing the page runs, from its head (web/site.sh writes it into index.html, its
-// digest in the page's policy, which runs no other script written inline):
-// - the compiled game asked for and compiled while the page is still parsed and its style and
-//   faces arrive, so that game.js finds it ready and the game starts before the first frame;
-// - why the game did not start, when the browser refused to load its module (game.js): a page
+// The first thing the page runs, from its head, after the store (storage.js) and the compiled
+// game's loader (fifteen.js): web/site.sh writes the three into index.html, their digest in the
+// page's policy, which runs no other script written inline.
+// - The compiled game is asked for and compiled as it arrives, and made as soon as it is
+//   compiled, while the page is still parsed and its style and faces arrive; the stored
+//   champions are read meanwhile. So game.js, which needs the page's elements, finds both ready
+//   and starts the game before the first frame is drawn.
+// - Why the game did not start, when the browser refused to load its module (game.js): a page
 //   opened from a file on disk may not read the files beside it, nor may a page in a frame
 //   sandboxed without its own origin read its own site's. It is heard from here, before the
 //   module, and said in the message box.
@@ -10,13 +13,29 @@
 
 // A host that names the file's type wrongly cannot have it compiled as it arrives: then it is
 // compiled once whole. game.js says it if neither works.
-self.FifteenWasm = fetch("fifteen.wasm", {credentials: "same-origin"})
+const FifteenCompiled = fetch("fifteen.wasm", {credentials: "same-origin"})
   .then((response) => WebAssembly.compileStreaming(response))
   .catch(() => fetch("fifteen.wasm", {credentials: "same-origin"})
     .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
     .then((bytes) => WebAssembly.compile(bytes)));
-// Heard by game.js; not a fault of its own before then.
-self.FifteenWasm.catch(() => {});
+// The game, made; game.js gives it the page (Module.page) before it calls it.
+let FifteenNotMade;
+const FifteenGame = Promise.race([
+  new Promise((resolve, reject) => {
+    FifteenNotMade = reject;
+  }),
+  FifteenModule({
+    locateFile: (path) => path,
+    instantiateWasm(imports, made) {
+      FifteenCompiled.then((compiled) => WebAssembly.instantiate(compiled, imports))
+        .then((instance) => made(instance), FifteenNotMade);
+      return {};
+    },
+  }),
+]);
+FifteenGame.catch(() => {});  // heard by game.js; not a fault of its own before then
+// The stored file, read while the page loads: the logic reads it as the game starts.
+const FifteenStored = ChampionsFile.load();
 
 document.addEventListener("error", (event) => {
   const script = event.target;

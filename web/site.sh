@@ -60,13 +60,31 @@ minify "$out/fonts.css" "$out/fonts.min.css"
 mv "$out/fonts.min.css" "$out/fonts.css"
 cp "$here/web/manifest.webmanifest" "$out/"
 
+# The page's scripts as two, minified: what needs none of the page's elements is written into
+# the page's head, below (the store, the compiled game's loader, and loading.js, which starts
+# both); the rest is one file, game.js: the timer, then the modules bundled in their order of
+# evaluation, in a function of their own so that their minified names meet no other. A graph
+# of modules would cost the page a round trip for each level of its imports and a compile for
+# each file before the game could start. The page loads game.js as a module still, so a
+# browser that refuses the page's modules (a file on disk, a sandboxed frame) refuses it whole,
+# and loading.js says why.
+rm -f "$out"/*.js
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+esbuild "$here/web/clock.js" --minify --charset=utf8 --log-level=warning --outfile="$scratch/clock.js"
+esbuild "$here/web/game.js" --bundle --format=iife --minify --charset=utf8 --log-level=warning \
+  --outfile="$scratch/modules.js"
+cat "$scratch/clock.js" "$scratch/modules.js" > "$out/game.js"
+
 # The page less its comments (the elements' ids, for the tests and their readers, and why each
 # part of its head is there): a player's browser has no use for them, and they are a third of
 # the page's bytes (3.9 to 3.4 KB gzip).
-# loading.js is written into the page's head, minified, and its SHA-256 into the page's policy,
-# the one script written inline that the policy runs: a file of its own would be asked for only
-# when the parser reached it, and would keep the compiled game waiting for that round trip.
-loading=$(esbuild "$here/web/loading.js" --minify --charset=utf8 --log-level=warning)
+# The store, the compiled game's loader and loading.js are written into the page's head as one
+# script, minified, and its SHA-256 into the page's policy, the one script written inline that
+# the policy runs: a file of its own would be asked for only when the parser reached it, and
+# would keep the compiled game and the stored file waiting for that round trip.
+cat "$here/web/storage.js" "$game/fifteen.js" "$here/web/loading.js" > "$scratch/head.js"
+loading=$(esbuild "$scratch/head.js" --minify --charset=utf8 --log-level=warning)
 loading_hash=$(printf '%s' "$loading" | /usr/bin/python3 -c \
   'import base64, hashlib, sys; print(base64.b64encode(hashlib.sha256(sys.stdin.buffer.read()).digest()).decode())')
 perl -0777 -pe 's/<!--.*?-->\n?//gs' "$here/web/index.html" |
@@ -74,25 +92,10 @@ perl -0777 -pe 's/<!--.*?-->\n?//gs' "$here/web/index.html" |
   LOADING=$loading awk '/^<script data-inline="loading.js"><\/script>$/ { print "<script>" ENVIRON["LOADING"] "</script>"; next } { print }' \
   > "$out/index.html"
 grep -q "'sha256-$loading_hash'" "$out/index.html" && grep -q '^<script>"use strict"' "$out/index.html" || {
-  echo "web site: loading.js was not written into the page" >&2
+  echo "web site: the head's script was not written into the page" >&2
   exit 1
 }
 
-# The page's scripts as one file, game.js, minified: a graph of modules would cost the page a
-# round trip for each level of its imports and a compile for each file before the game could
-# start. The plain scripts first (the timer, the store, the compiled game's loader), whose names
-# the modules use, then the modules bundled in their order of evaluation, in a function of their
-# own so that their minified names meet no other. The page loads it as a module still, so a
-# browser that refuses the page's modules (a file on disk, a sandboxed frame) refuses it whole,
-# and loading.js says why.
-rm -f "$out"/*.js
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cat "$here/web/clock.js" "$here/web/storage.js" "$game/fifteen.js" > "$scratch/plain.js"
-esbuild "$scratch/plain.js" --minify --charset=utf8 --log-level=warning --outfile="$scratch/plain.min.js"
-esbuild "$here/web/game.js" --bundle --format=iife --minify --charset=utf8 --log-level=warning \
-  --outfile="$scratch/modules.js"
-cat "$scratch/plain.min.js" "$scratch/modules.js" > "$out/game.js"
 cp "$game/fifteen.wasm" "$out/"
 # The tab's icon, asked for with the page, less its comments and the blanks between its elements
 # (1.2 to 0.8 KB gzip).

@@ -327,10 +327,6 @@ const ChampionsFile = {
   },
 };
 
-// The page's one store, reachable by name from the page as it was when this was a script of
-// its own: a second tab's test and the benchmark of saves drive it there.
-globalThis.ChampionsFile = ChampionsFile;
-
 function bytesOf(value) {
   return value === undefined ? new Uint8Array(0) : new Uint8Array(value);
 }
