@@ -58,16 +58,22 @@ self.addEventListener("install", (event) => {
 
 // The versions still in use: this one and those of the pages open now; the others are dropped.
 async function dropUnused(arriving = null) {
-  const pages = await caches.open(PAGES);
-  const open = new Set((await self.clients.matchAll({includeUncontrolled: true, type: "all"}))
+  const pages = await open(PAGES);
+  const live = new Set((await self.clients.matchAll({includeUncontrolled: true, type: "all"}))
     .map((client) => client.id));
   if (arriving) {
-    open.add(arriving);  // the page being loaded, not yet among the clients
+    live.add(arriving);  // the page being loaded, not yet among the clients
   }
   const used = new Set([CACHE]);
+  // A page loaded just now, its note perhaps not yet written, is known from memory.
+  for (const id of live) {
+    if (loadedFrom.has(id)) {
+      used.add(loadedFrom.get(id));
+    }
+  }
   for (const request of await pages.keys()) {
     const id = new URL(request.url).searchParams.get("page");
-    if (open.has(id)) {
+    if (live.has(id)) {
       used.add(await (await pages.match(request)).text());
     } else {
       await pages.delete(request);
@@ -77,23 +83,44 @@ async function dropUnused(arriving = null) {
   // A page loaded before versions were noted for pages is served by the newest other version.
   const older = keys.filter((k) => k.startsWith("fifteen-") && k !== PAGES && k !== CACHE);
   const noted = new Set((await pages.keys()).map((r) => new URL(r.url).searchParams.get("page")));
-  if ([...open].some((id) => !noted.has(id)) && older.length > 0) {
+  loadedFrom.forEach((version, id) => noted.add(id));
+  if ([...live].some((id) => !noted.has(id)) && older.length > 0) {
     used.add(older[older.length - 1]);
   }
-  await Promise.all(older.filter((k) => !used.has(k)).map((k) => caches.delete(k)));
+  await Promise.all(older.filter((k) => !used.has(k)).map((k) => {
+    opened.delete(k);
+    return caches.delete(k);
+  }));
 }
 
 function noteKey(id) {
   return new URL(`./?page=${encodeURIComponent(id)}`, self.location).href;
 }
 
+// Kept in memory while the worker runs, so that a page's files each cost one look-up in one
+// cache (the warm reload's every file comes through here): the caches opened, and the version
+// each page was loaded from (noted in PAGES too, for a worker started again).
+const opened = new Map();
+function open(name) {
+  if (!opened.has(name)) {
+    opened.set(name, caches.open(name));
+  }
+  return opened.get(name);
+}
+const loadedFrom = new Map();
+
 async function versionOf(clientId) {
   if (!clientId) {
     return CACHE;
   }
-  const noted = await (await caches.open(PAGES)).match(noteKey(clientId));
+  if (loadedFrom.has(clientId)) {
+    return loadedFrom.get(clientId);
+  }
+  const noted = await (await open(PAGES)).match(noteKey(clientId));
   if (noted) {
-    return noted.text();
+    const version = await noted.text();
+    loadedFrom.set(clientId, version);
+    return version;
   }
   const older = (await caches.keys()).filter((k) => k.startsWith("fifteen-") && k !== PAGES && k !== CACHE);
   return older.length > 0 ? older[older.length - 1] : CACHE;
@@ -114,11 +141,14 @@ self.addEventListener("fetch", (event) => {
   const key = new URL(request.url).pathname.endsWith("/index.html") ? PAGE : request;
   event.respondWith((async () => {
     const version = page ? CACHE : await versionOf(event.clientId);
-    const hit = await (await caches.open(version)).match(key, {ignoreSearch: true}) ||
-                (version !== CACHE && await (await caches.open(CACHE)).match(key, {ignoreSearch: true}));
+    const hit = await (await open(version)).match(key, {ignoreSearch: true}) ||
+                (version !== CACHE && await (await open(CACHE)).match(key, {ignoreSearch: true}));
     if (page && event.resultingClientId) {
-      const pages = await caches.open(PAGES);
-      await pages.put(noteKey(event.resultingClientId), new Response(CACHE));
+      // Its files are served from this version from now on; the note for a worker started
+      // again is written while the page loads.
+      loadedFrom.set(event.resultingClientId, CACHE);
+      event.waitUntil(open(PAGES).then((pages) =>
+        pages.put(noteKey(event.resultingClientId), new Response(CACHE))));
     } else if (event.clientId && !swept.has(event.clientId)) {
       // The page this one replaced (a reload) is gone once it asks for its files.
       swept.add(event.clientId);
@@ -131,7 +161,7 @@ self.addEventListener("fetch", (event) => {
     const response = await fetch(request);
     if (response.ok && !page) {
       const copy = response.clone();
-      event.waitUntil(caches.open(version).then((cache) => cache.put(key, copy)));
+      event.waitUntil(open(version).then((cache) => cache.put(key, copy)));
     }
     return response;
   })());
