@@ -14,7 +14,11 @@ export const Form4 = {
     comboItems.forEach((item, i) => item.setAttribute("aria-selected", String(i === index)));
     if (index >= 0) {
       combo.setAttribute("aria-activedescendant", comboItems[index].id);
-      comboItems[index].scrollIntoView({block: "nearest"});
+      // A closed list scrolls when it opens (OpenList): scrolling it closed would only make
+      // the page work out its style, as at the start.
+      if (!comboList.hidden) {
+        comboItems[index].scrollIntoView({block: "nearest"});
+      }
     } else {
       combo.removeAttribute("aria-activedescendant");
     }
