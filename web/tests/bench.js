@@ -12,7 +12,8 @@
 // - board drawn: the end of the frame that shows the board (ours: the fifteen tiles with their
 //   numbers in their face; the peer: its first drawing on its canvas);
 // - playable: the end of the first frame after the game's code has started (the WebAssembly
-//   instance made and the page's start-up that waits for it run) with the board on screen.
+//   instance made, the stored champions the page reads before it read, and the page's start-up
+//   that waits for them run) with the board on screen.
 // A first visit lets the worker precache (it is what a player's first visit does); then the
 // warm reload through it. Bytes are what the server sent, before play and in all; CPU is of all
 // of chromium's processes, memory the page renderer's private memory. Click to frame: the
@@ -180,19 +181,49 @@ export const probe = (kind) => {
       afterFrame(() => say('playable'));
     }
   };
-  // The game's code: the WebAssembly instance, then the page's start-up chained on it (a task
-  // runs only after every promise reaction queued before it).
+  // The game's code: the WebAssembly instance, and every read of the browser's store the page
+  // asked for before it, then the page's start-up chained on them (a task runs only after every
+  // promise reaction queued before it; a read asked for in such a reaction is waited for too).
+  let made = false;
+  let reading = 0;
+  const started = () => {
+    if (!made || reading > 0 || ready) return;
+    setTimeout(() => {
+      if (reading === 0 && !ready) {
+        ready = true;
+        playable();
+      }
+    });
+  };
   for (const name of ['instantiate', 'instantiateStreaming']) {
     const native = WebAssembly[name];
     WebAssembly[name] = function (...args) {
       return native.apply(this, args).then((result) => {
-        setTimeout(() => {
-          ready = true;
-          playable();
-        });
+        made = true;
+        started();
         return result;
       });
     };
+  }
+  const watched = (proto, name) => {
+    const native = proto[name];
+    proto[name] = function (...args) {
+      const request = native.apply(this, args);
+      if (!ready) {
+        reading++;
+        const answered = () => {
+          reading--;
+          started();
+        };
+        request.addEventListener('success', answered, { once: true });
+        request.addEventListener('error', answered, { once: true });
+      }
+      return request;
+    };
+  };
+  if (window.indexedDB) {
+    watched(IDBFactory.prototype, 'open');
+    watched(IDBObjectStore.prototype, 'get');
   }
   if (kind === 'peer') {
     // The peer draws on an off-screen canvas and copies it onto #puzzlecanvas.
