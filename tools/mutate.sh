@@ -16,9 +16,11 @@
 #                    $MUTATE_TARGETS are built in $MUTATE_BUILD (-j$MUTATE_BUILD_JOBS, default
 #                    4; built again unchanged once the list is done), and
 #                    `ctest -R "$MUTATE_TESTS" -j $MUTATE_JOBS` (default 1) runs there.
-#   MUTATE_MODE=web  the built site $MUTATE_SITE (default build/web) is copied, the file changed
-#                    in the copy only (web/x.js is the copy's x.js), its offline worker written
-#                    again, and `node --test $MUTATE_TESTS` runs on it (FIFTEEN_WEB_DIR).
+#   MUTATE_MODE=web  the source is changed in place (and restored) and the page put together
+#                    from it again by web/site.sh in a copy of the built site $MUTATE_SITE
+#                    (default build/web; the compiled game from $MUTATE_GAME, default
+#                    build/wasm/web), since the site serves its scripts bundled and minified; then
+#                    `node --test $MUTATE_TESTS` runs on the copy (FIFTEEN_WEB_DIR).
 #   MUTATE_TIMEOUT   seconds for the tests of one mutation (default 300); a run that takes
 #                    longer counts as caught (a hang is a failure the player would see).
 # In cpp mode the tests are first run on the tree as it is: if they fail there, nothing is tried.
@@ -74,6 +76,17 @@ if [ "$mode" = cpp ]; then
   }
 fi
 
+if [ "$mode" = web ]; then
+  game=${MUTATE_GAME:-$root/build/wasm/web}
+  cache="$game/../CMakeCache.txt"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$cache")
+  home=$(sed -n 's/^FIFTEEN_HOMEPAGE_URL:[A-Z]*=//p' "$cache")
+  [ -f "$game/fifteen.js" ] && [ -n "$version" ] || {
+    echo "mutate.sh: no compiled game in $game (make web builds it)" >&2
+    exit 1
+  }
+fi
+
 n=0
 tab=$(printf '\t')
 while IFS="$tab" read -r file line from to what; do
@@ -101,18 +114,23 @@ while IFS="$tab" read -r file line from to what; do
     site="$work/site"
     rm -rf "$site"
     cp -r "${MUTATE_SITE:-$root/build/web}" "$site"
-    if ! apply "$site/$(basename "$file")" "$line" "$from" "$to"; then
+    target="$root/$file"
+    backup="$work/original"
+    cp -p "$target" "$backup"
+    if ! apply "$target" "$line" "$from" "$to"; then
       outcome=not-applied
+    elif ! sh "$root/web/site.sh" "$site" "$game" "$version" "$home" >"$log" 2>&1; then
+      outcome=no-compile
     else
-      sh "$root/web/site.sh" --worker "$site"
       # shellcheck disable=SC2086
       if (cd "$root" && FIFTEEN_WEB_DIR="$site" timeout "$timeout" \
-        node --test --test-concurrency=1 $MUTATE_TESTS) >"$log" 2>&1; then
+        node --test --test-concurrency=1 $MUTATE_TESTS) >>"$log" 2>&1; then
         outcome=survived
       else
         outcome=caught
       fi
     fi
+    restore
   fi
   printf '%s\t%s:%s\t%s\n' "$outcome" "$file" "$line" "$what" | tee -a "$results"
   mkdir -p "$root/build/mutation-logs"
