@@ -12,11 +12,18 @@ namespace fifteen {
 Flows::Flows(FrontEnd& front, Game& game, Champions& table)
     : front_(front), game_(game), table_(table) {}
 
-void Flows::TellError(const std::exception& error, FormId over, bool afterOpening) {
+void Flows::TellError(FormId over, bool afterOpening) {
   // A logic_error is a rule of the game's own broken (the table used while a call on its file
-  // waits): its text is for the game's developers, never for a window.
-  const std::string_view text =
-      dynamic_cast<const std::logic_error*>(&error) != nullptr ? kGameFaultText : error.what();
+  // waits): its text is for the game's developers, never for a window. The error is told apart
+  // by catching it again, which needs no type information beyond what the throw carries.
+  std::string_view text;
+  try {
+    throw;
+  } catch (const std::logic_error&) {
+    text = kGameFaultText;
+  } catch (const std::exception& error) {
+    text = error.what();
+  }
   front_.ShowMessage({MessageBox::Kind::Error, kErrorTitle, text, over, afterOpening});
 }
 
@@ -37,8 +44,8 @@ void Flows::FormCreate() {
   front_.RunStoreCall(StoreCall::FirstRead, [this] {
     try {
       table_.LoadChampions();
-    } catch (const std::exception& error) {
-      TellError(error, FormId::Form1);
+    } catch (const std::exception&) {
+      TellError(FormId::Form1);
     }
     TellNotice(FormId::Form1);
   });
@@ -84,8 +91,8 @@ void Flows::StoreChanged() {
   front_.RunStoreCall(StoreCall::Read, [this] {
     try {
       table_.LoadChampions();
-    } catch (const std::exception& error) {
-      TellError(error, FormId::Form1);
+    } catch (const std::exception&) {
+      TellError(FormId::Form1);
     }
     TellNotice(FormId::Form1);
     if (front_.FormOpen(FormId::Form2)) {
@@ -134,8 +141,8 @@ void Flows::Form2Show() {
   if (!table_.Busy()) {
     try {
       table_.ReadChampions();
-    } catch (const std::exception& error) {
-      TellError(error, FormId::Form2, true);
+    } catch (const std::exception&) {
+      TellError(FormId::Form2, true);
     }
     TellNotice(FormId::Form2, true);
   }
@@ -172,8 +179,8 @@ void Flows::Form3Button1Click() {
   front_.RunStoreCall(StoreCall::Change, [this] {
     try {
       table_.ClearChampions();
-    } catch (const std::exception& error) {
-      TellError(error, FormId::Form3);
+    } catch (const std::exception&) {
+      TellError(FormId::Form3);
       TellNotice(FormId::Form3);
       return;
     }
@@ -232,8 +239,8 @@ void Flows::Form6Button1Click(std::string_view name) {
         front_.ShowMessage(
             {MessageBox::Kind::Information, kChampionsTitle, kPushedOutText, FormId::Form1});
       }
-    } catch (const std::exception& error) {
-      TellError(error, FormId::Form1);
+    } catch (const std::exception&) {
+      TellError(FormId::Form1);
     }
     TellNotice(FormId::Form1);
     // An open champions window shows the table as it now is.

@@ -111,7 +111,8 @@ class Flows {
   void TellNotice(FormId over, bool afterOpening = false);
 
  private:
-  void TellError(const std::exception& error, FormId over, bool afterOpening = false);
+  // The error being handled, told over `over`; called only inside a handler of std::exception.
+  void TellError(FormId over, bool afterOpening = false);
 
   FrontEnd& front_;
   Game& game_;
