@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -204,25 +204,31 @@ class PageFrontEnd : public FrontEnd {
       return;
     }
     const int id = ++lastCall_;
-    calls_[id] = std::move(call);
+    calls_.push_back({id, std::move(call)});
     PageStoreCall(id, kind == StoreCall::Change);
   }
   void EndApplication() override { PageEnd(); }
   // The page's transaction for call `id` has begun.
   void RunCall(int id) {
-    const auto it = calls_.find(id);
-    if (it == calls_.end()) {
-      return;
+    for (auto it = calls_.begin(); it != calls_.end(); ++it) {
+      if (it->id == id) {
+        const std::function<void()> call = std::move(it->call);
+        calls_.erase(it);
+        call();
+        return;
+      }
     }
-    const std::function<void()> call = std::move(it->second);
-    calls_.erase(it);
-    call();
   }
 
  private:
   static int Number(FormId form) { return static_cast<int>(form) + 1; }
 
-  std::map<int, std::function<void()>> calls_;
+  // The calls whose transaction has not begun yet: a few at most, so a list searched in turn.
+  struct Waiting {
+    int id;
+    std::function<void()> call;
+  };
+  std::vector<Waiting> calls_;
   int lastCall_ = 0;
 };
 
