@@ -238,12 +238,6 @@ std::string Failure(Step step, const std::filesystem::path& file, const std::str
   return Failure(StepText(step), FullPath(file), cause, outcome);
 }
 
-std::string Failure(std::string_view step, std::string_view shown, std::string_view cause,
-                    std::string_view outcome) {
-  return "Не удалось " + std::string(step) + " файл рекордов «" + std::string(shown) +
-         "»: " + std::string(cause) + "." + std::string(outcome);
-}
-
 std::string CannotCreateIn(const std::filesystem::path& dir, int err) {
   return "в каталоге «" + FullPath(dir) + "» нельзя создать файл (" + Cause(err) + ")";
 }

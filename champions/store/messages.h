@@ -49,9 +49,15 @@ std::string FullPath(const std::filesystem::path& path);
 std::string Failure(Step step, const std::filesystem::path& file, const std::string& cause,
                     const char* outcome = "");
 // The same for a file the player knows by `shown` alone, not by a path (a browser's stored
-// file, a file brought into the page), `step` as it follows "Не удалось ".
-std::string Failure(std::string_view step, std::string_view shown, std::string_view cause,
-                    std::string_view outcome = "");
+// file, a file brought into the page), `step` as it follows "Не удалось ". Here, not with the
+// store's messages: the web edition says only these, and has no paths to show.
+inline std::string Failure(std::string_view step, std::string_view shown, std::string_view cause,
+                           std::string_view outcome = "") {
+  std::string text = "Не удалось ";
+  text.append(step).append(" файл рекордов «").append(shown).append("»: ");
+  text.append(cause).append(".").append(outcome);
+  return text;
+}
 
 // Causes of the store's own, each without the closing full stop.
 std::string CannotCreateIn(const std::filesystem::path& dir, int err);
