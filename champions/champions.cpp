@@ -78,9 +78,14 @@ bool InsertByRank(ChampionList& table, ChampionEntry entry) {
   if (p >= kMaxChampions) {
     return false;
   }
-  table.insert(table.begin() + static_cast<std::ptrdiff_t>(p), std::move(entry));
-  if (table.size() > kMaxChampions) {
-    table.resize(kMaxChampions);
+  // Added at the end and moved up to its place, the ones below moved down one each: the
+  // vector's general insert and resize are large, and the table is ten at most.
+  table.push_back(std::move(entry));
+  for (std::size_t i = table.size() - 1; i > p; --i) {
+    std::swap(table[i], table[i - 1]);
+  }
+  while (table.size() > kMaxChampions) {
+    table.pop_back();
   }
   return true;
 }
