@@ -31,11 +31,11 @@
 // --- What the page is told (web/game.js fills Module.page before the game starts) ---
 
 // clang-format off
-EM_JS(void, PageTile, (int number, const char* caption, int visible), {
-  Module.page.tile(number, UTF8ToString(caption), !!visible);
+EM_JS(void, PageTile, (int number, const char* caption, int length, int visible), {
+  Module.page.tile(number, UTF8ToString(caption, length), !!visible);
 });
-EM_JS(void, PageLabel, (int label, const char* text), {
-  Module.page.label(label, UTF8ToString(text));
+EM_JS(void, PageLabel, (int label, const char* text, int length), {
+  Module.page.label(label, UTF8ToString(text, length));
 });
 EM_JS(void, PageTimeControl, (int visible), { Module.page.timeControl(!!visible); });
 EM_JS(void, PageProgress, (int min, int max, int position, int enabled), {
@@ -54,20 +54,21 @@ EM_JS(void, PageControlVisible, (int control, int visible), {
 EM_JS(void, PageControlEnabled, (int control, int enabled), {
   Module.page.controlEnabled(control, !!enabled);
 });
-EM_JS(void, PageControlText, (int control, const char* text), {
-  Module.page.controlText(control, UTF8ToString(text));
+EM_JS(void, PageControlText, (int control, const char* text, int length), {
+  Module.page.controlText(control, UTF8ToString(text, length));
 });
 EM_JS(void, PageCheck, (int control), { Module.page.check(control); });
 EM_JS(void, PageSelect, (int control, int index), { Module.page.select(control, index); });
-EM_JS(void, PageGrid, (int row, int column, const char* text), {
-  Module.page.grid(row, column, UTF8ToString(text));
+EM_JS(void, PageGrid, (int row, int column, const char* text, int length), {
+  Module.page.grid(row, column, UTF8ToString(text, length));
 });
-EM_JS(void, PageBox, (int information, const char* title, const char* text, int over,
-                      int afterOpening), {
-  Module.page.box(!!information, UTF8ToString(title), UTF8ToString(text), over, !!afterOpening);
+EM_JS(void, PageBox, (int information, const char* title, int titleLength, const char* text,
+                      int textLength, int over, int afterOpening), {
+  Module.page.box(!!information, UTF8ToString(title, titleLength), UTF8ToString(text, textLength),
+                  over, !!afterOpening);
 });
-EM_JS(void, PageHelp, (const char* file, int topic), {
-  Module.page.help(UTF8ToString(file), topic);
+EM_JS(void, PageHelp, (const char* file, int length, int topic), {
+  Module.page.help(UTF8ToString(file, length), topic);
 });
 // The page runs store call `call` (RunStoreCall) in a transaction on the stored file, one that
 // may write it if `change`.
@@ -149,14 +150,20 @@ class PageStorage : public ChampionsStorage {
   std::filesystem::path file_{kStoredName};
 };
 
+// A text crosses as its bytes and their count, read by the page as the zero-ended copy it
+// replaces was: up to the first byte 0.
+int Length(std::string_view text) {
+  return static_cast<int>(text.size());
+}
+
 // The six windows are the page's; forms are numbered 1 to 6 and controls as ControlId counts.
 class PageFrontEnd : public FrontEnd {
  public:
   void ShowTileButton(int number, std::string_view caption, bool visible) override {
-    PageTile(number, std::string(caption).c_str(), visible);
+    PageTile(number, caption.data(), Length(caption), visible);
   }
   void SetLabelText(LabelId label, std::string_view text) override {
-    PageLabel(static_cast<int>(label), std::string(text).c_str());
+    PageLabel(static_cast<int>(label), text.data(), Length(text));
   }
   void SetTimeControlVisible(bool visible) override { PageTimeControl(visible); }
   void ProgressBarChanged(const ProgressBar& bar) override {
@@ -179,21 +186,21 @@ class PageFrontEnd : public FrontEnd {
     PageControlEnabled(static_cast<int>(control), enabled);
   }
   void SetControlText(ControlId control, std::string_view text) override {
-    PageControlText(static_cast<int>(control), std::string(text).c_str());
+    PageControlText(static_cast<int>(control), text.data(), Length(text));
   }
   void CheckControl(ControlId control) override { PageCheck(static_cast<int>(control)); }
   void SelectEntry(ControlId control, int index) override {
     PageSelect(static_cast<int>(control), index);
   }
   void SetGridCell(int row, int column, std::string_view text) override {
-    PageGrid(row, column, std::string(text).c_str());
+    PageGrid(row, column, text.data(), Length(text));
   }
   void ShowMessage(const MessageBox& box) override {
-    PageBox(box.kind == MessageBox::Kind::Information, std::string(box.title).c_str(),
-            std::string(box.text).c_str(), Number(box.over), box.afterOpening);
+    PageBox(box.kind == MessageBox::Kind::Information, box.title.data(), Length(box.title),
+            box.text.data(), Length(box.text), Number(box.over), box.afterOpening);
   }
   void OpenHelp(std::string_view file, int topic) override {
-    PageHelp(std::string(file).c_str(), topic);
+    PageHelp(file.data(), Length(file), topic);
   }
   // The page read the stored file before the game started, so the first read runs now; every
   // other call runs in a transaction of the browser's store, on what is stored at that moment:
