@@ -217,10 +217,13 @@ std::string Champions::SaveBeforeEnd() {
     SaveChampions();
   } catch (const ChampionsError& e) {
     const bool one = lost.size() == 1;
-    return (one ? "Результат " : "Результаты ") + NamedResults(lost) +
-           " не удалось записать в файл " + store_->ShownName() +
-           (one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ") +
-           e.what();
+    std::string text = one ? "Результат " : "Результаты ";
+    text += NamedResults(lost);
+    text += " не удалось записать в файл ";
+    text += store_->ShownName();
+    text += one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ";
+    text += e.what();
+    return text;
   }
   return {};
 }

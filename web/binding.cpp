@@ -136,13 +136,10 @@ class PageStorage : public ChampionsStorage {
 
   // Puts a whole file in place of the stored one, as the game writes it.
   static void Write(const std::string& bytes) {
-    switch (PageWriteStored(bytes.data(), static_cast<int>(bytes.size()))) {
-      case 0:
-        return;
-      case 2:
-        throw ChampionsError(Failure("сохранить", kFull, store_text::kOldFileKept));
-      default:
-        throw ChampionsError(Failure("сохранить", kRefused, store_text::kOldFileKept));
+    const int written = PageWriteStored(bytes.data(), static_cast<int>(bytes.size()));
+    if (written != 0) {
+      throw ChampionsError(
+          Failure("сохранить", written == 2 ? kFull : kRefused, store_text::kOldFileKept));
     }
   }
 
