@@ -3,6 +3,20 @@
 
 namespace fifteen {
 
+std::string Decimal(int n) {
+  char digits[12];  // "-2147483648"
+  char* at = digits + sizeof digits;
+  long long rest = n < 0 ? -static_cast<long long>(n) : n;
+  do {
+    *--at = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (n < 0) {
+    *--at = '-';
+  }
+  return std::string(at, digits + sizeof digits);
+}
+
 void PluralEnding(unsigned n, std::string& target) {
   // The teens are not reduced, so 11 to 19 fall through to the empty ending.
   const unsigned k = n < 20 ? n : n % 10;
@@ -21,7 +35,7 @@ void AppendTwoDigits(unsigned n, std::string& target) {
   if (n < 10) {
     target += '0';
   }
-  target += std::to_string(n);
+  target += Decimal(static_cast<int>(n));
 }
 
 }  // namespace
@@ -32,14 +46,14 @@ void FormatTime(std::uint8_t minutes, std::uint8_t seconds, std::uint8_t form,
   if (form == kWordsForm) {
     if (minutes > 0) {
       PluralEnding(minutes, ending);
-      target = std::to_string(minutes);
+      target = Decimal(minutes);
       target += " минут";
       target += ending;
     }
     if (seconds > 0) {
       PluralEnding(seconds, ending);
       target += ' ';
-      target += std::to_string(seconds);
+      target += Decimal(seconds);
       target += " секунд";
       target += ending;
     }

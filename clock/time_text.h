@@ -6,6 +6,11 @@
 
 namespace fifteen {
 
+// A whole number in decimal, as std::to_string writes it, without the library's general number
+// formatter: the windows show only counts, places and tiles, and the web edition would carry
+// that formatter for them.
+std::string Decimal(int n);
+
 // Selectors of FormatTime.
 inline constexpr std::uint8_t kWordsForm = 0;  // "2 минуты 5 секунд"
 inline constexpr std::uint8_t kClockForm = 1;  // "02:05"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "champions/cp1251.h"
+#include "clock/time_text.h"
 
 namespace fifteen {
 
@@ -158,7 +159,7 @@ void Flows::Form2FormActivate() {
   const auto& times = table_.ChampionTimes();
   for (int place = 1; place <= 10; ++place) {
     const auto i = static_cast<std::size_t>(place);
-    front_.SetGridCell(place, 0, std::to_string(place));
+    front_.SetGridCell(place, 0, Decimal(place));
     front_.SetGridCell(place, 1, DecodeCp1251(names[i]));
     front_.SetGridCell(place, 2, DecodeCp1251(times[i]));
   }

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "clock/time_text.h"
+
 namespace fifteen {
 
 Game::Game(GameWindow& window, ResultTable& results, SeedClock seedClock)
@@ -10,7 +12,7 @@ Game::Game(GameWindow& window, ResultTable& results, SeedClock seedClock)
 
 void Game::ShowCell(int row, int column) {
   const std::int32_t value = s_.Board(row, column);
-  window_.ShowTileButton(CellButtonNumber(row, column), std::to_string(value), value != kBlank);
+  window_.ShowTileButton(CellButtonNumber(row, column), Decimal(value), value != kBlank);
 }
 
 void Game::Shuffle() {
@@ -72,7 +74,7 @@ void Game::MoveTile() {
   s_.EmptyRow = s_.ClickRow;
   s_.EmptyCol = s_.ClickCol;
   ++s_.MoveCount;
-  window_.SetLabelText(LabelId::Label2, std::to_string(s_.MoveCount));
+  window_.SetLabelText(LabelId::Label2, Decimal(s_.MoveCount));
   CountTilesInPlace();
 }
 
@@ -100,7 +102,7 @@ void Game::CountTilesInPlace() {
   if (b(4, 3) == 15) {
     ++s_.InPlaceCount;
   }
-  window_.SetLabelText(LabelId::Label4, std::to_string(s_.InPlaceCount));
+  window_.SetLabelText(LabelId::Label4, Decimal(s_.InPlaceCount));
   if (s_.GameOver) {
     window_.SetLabelText(LabelId::Label99, kGameOverText);
   }

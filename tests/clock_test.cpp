@@ -1,11 +1,21 @@
 // The time texts and the game clock.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "clock/game_clock.h"
 #include "clock/time_text.h"
 
 namespace fifteen {
 namespace {
+
+TEST(Decimal, WritesEveryNumberAsTheLibraryDoes) {
+  // Zero, one digit, each power of ten and the one before it, and both ends of int.
+  for (const int n : {0, 1, 9, 10, 15, 99, 100, 999, 1000, 65535, -1, -10, -99, INT_MAX, INT_MIN}) {
+    EXPECT_EQ(Decimal(n), std::to_string(n));
+  }
+}
 
 TEST(FormatTime, BothFormsOfEveryKindOfTime) {
   struct Case {
