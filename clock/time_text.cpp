@@ -14,7 +14,7 @@ std::string Decimal(int n) {
   if (n < 0) {
     *--at = '-';
   }
-  return std::string(at, digits + sizeof digits);
+  return std::string(at, static_cast<std::size_t>(digits + sizeof digits - at));
 }
 
 void PluralEnding(unsigned n, std::string& target) {
