@@ -158,11 +158,15 @@ EOF
     [ -f "$text.glyphs" ] && text=$text.glyphs
     # The copyright and licence notices (name records 0, 13, 14) stay in the cut. The page sets
     # no formula, so DejaVu's MATH table goes; the round bold face is drawn without kerning, as
-    # the desktop draws it (style.css, .round), so its kerning pairs go too (2.1 KB).
-    features=
-    [ "$file" = fifteen-round-bold.woff2 ] && features=--layout-features-=kern
+    # the desktop draws it (style.css, .round), so its kerning pairs go too (2.1 KB). Fractions,
+    # numerators and denominators are forms a page gets only by asking (font-variant-numeric),
+    # which ours never does; the local forms are those of languages other than Russian (Turkish,
+    # Romanian, Serbian, Macedonian, Sami...), and the page is Russian throughout (lang="ru"). Both
+    # go with the glyphs only they reach (the round faces' 1.6 KB).
+    features=frac,numr,dnom,locl
+    [ "$file" = fifteen-round-bold.woff2 ] && features=$features,kern
     pyftsubset "$ttf" --text-file="$text" --flavor=woff2 --no-hinting --drop-tables+=FFTM,MATH \
-      $features --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
+      --layout-features-="$features" --name-IDs=0,1,2,3,4,5,6,13,14 --output-file="$work/$file"
     "$py" - "$work/$file" "$out/$file" "$(echo "$family" | tr _ ' ')" "$reserved" << 'EOF'
 import sys
 from fontTools.ttLib import TTFont
@@ -177,10 +181,11 @@ if reserved != "-":
     for record in list(names.names):
         if record.nameID in (16, 17, 18, 21, 22):
             names.removeNames(nameID=record.nameID)
+    # Browsers read the Windows records alone; the Macintosh copies of the names go.
+    names.names = [record for record in names.names if record.platformID == 3]
     for name_id, text in ((1, family), (3, postscript + "; cut for the fifteen puzzle"),
                           (4, full), (6, postscript)):
         names.setName(text, name_id, 3, 1, 0x409)
-        names.setName(text, name_id, 1, 0, 0)
     left = [r.toUnicode() for r in names.names if r.nameID in (1, 3, 4, 6) and reserved in r.toUnicode()]
     if left:
         sys.exit(f"web fonts: {dst} still names {reserved}: {left}")
