@@ -103,7 +103,10 @@ void BM_LoadChampions(benchmark::State& state) {
   Champions table(std::make_unique<ChampionsStore>(PathOf(which)));
   std::size_t kept = 0;
   for (auto _ : state) {
-    table.LoadChampions();
+    if (table.LoadChampions().Failed()) {
+      state.SkipWithError("the file could not be read");
+      break;
+    }
     benchmark::DoNotOptimize(table.ChampionNames().data());
   }
   for (std::size_t i = 1; i <= table.ChampionCount(); ++i) {
@@ -145,9 +148,15 @@ void BM_SaveChampions(benchmark::State& state) {
   testing::TempDir dir;
   testing::WriteBytes(dir / "toppop.res", testing::ReadBytes(TheFiles().small));
   Champions table(dir / "toppop.res");
-  table.LoadChampions();
+  if (table.LoadChampions().Failed()) {
+    state.SkipWithError("the file could not be read");
+    return;
+  }
   for (auto _ : state) {
-    table.SaveChampions();
+    if (table.SaveChampions().Failed()) {
+      state.SkipWithError("the file could not be saved");
+      break;
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include "champions/champions.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <utility>
 
 #include "champions/cp1251.h"
@@ -53,21 +52,24 @@ std::string NamedResults(const ChampionList& results) {
 
 }  // namespace
 
-// One call on the store: the table is busy until it returns, and is not to be used meanwhile.
+// One call on the store: the table is busy until it returns, and is not to be used meanwhile. A
+// call made while another waits is refused, and must do nothing.
 class Champions::Call {
  public:
-  explicit Call(Champions& table) : table_(table) {
-    if (table_.busy_) {
-      throw std::logic_error("the champions table was used while a call on its file was waiting");
+  explicit Call(Champions& table) : table_(table), refused_(table.busy_) { table_.busy_ = true; }
+  ~Call() {
+    if (!refused_) {
+      table_.busy_ = false;
     }
-    table_.busy_ = true;
   }
-  ~Call() { table_.busy_ = false; }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
+  bool Refused() const { return refused_; }
+
  private:
   Champions& table_;
+  const bool refused_;
 };
 
 bool InsertByRank(ChampionList& table, ChampionEntry entry) {
@@ -119,30 +121,33 @@ void Champions::ShowWithUnsaved(ChampionList onDisk) {
   Show(onDisk);
 }
 
-void Champions::LoadChampions() {
+ChampionsOutcome Champions::LoadChampions() {
   const Call call(*this);
-  ChampionList entries;
-  try {
-    store_->Load(entries);
-  } catch (const ChampionsError&) {
-    ShowWithUnsaved(std::move(entries));
-    throw;
+  if (call.Refused()) {
+    return ChampionsOutcome::GameFault();
   }
-  ShowWithUnsaved(std::move(entries));
+  StoreResult read = store_->Load();
+  // Also on a failure: the whole pairs read before it.
+  ShowWithUnsaved(std::move(read.entries));
+  return std::move(read.outcome);
 }
 
-void Champions::ReadChampions() {
+ChampionsOutcome Champions::ReadChampions() {
   const Call call(*this);
-  ChampionList entries;
-  store_->Load(entries);
-  ShowWithUnsaved(std::move(entries));
+  if (call.Refused()) {
+    return ChampionsOutcome::GameFault();
+  }
+  StoreResult read = store_->Load();
+  if (!read.outcome.Failed()) {
+    ShowWithUnsaved(std::move(read.entries));
+  }
+  return std::move(read.outcome);
 }
 
 bool Champions::CheckResult() {
-  try {
-    ReadChampions();
-  } catch (const ChampionsError& e) {
-    notice_ = e.what();
+  const ChampionsOutcome read = ReadChampions();
+  if (read.Failed()) {
+    notice_ = read.Text();
   }
   return count_ < kMaxChampions || times_[0] < times_[kMaxChampions];
 }
@@ -153,24 +158,20 @@ void Champions::SetNewChampionName(std::string_view utf8) {
   newName_ = TableLine(EncodeCp1251(WithoutControls(std::string(utf8))));
 }
 
-Recorded Champions::RecordChampion() {
+Recording Champions::RecordChampion() {
   const std::size_t before = unsaved_.size();
   InsertChampion();
   const bool pending = unsaved_.size() > before;
-  try {
-    SaveChampions();
-  } catch (const ChampionsError& e) {
+  ChampionsOutcome saved = SaveChampions();
+  if (saved.Failed()) {
     // Only a result that entered the table waits there for the next save.
-    if (pending) {
-      throw ChampionsError(e.what() + std::string(kResultKept));
-    }
-    throw;
+    return {pending ? std::move(saved).Adding(kResultKept) : std::move(saved)};
   }
   if (!pending) {
-    return Recorded::TooSlow;
+    return {{}, Recorded::TooSlow};
   }
   // Whether the new one made it: it is in what was written.
-  return entered_ ? Recorded::Entered : Recorded::PushedOut;
+  return {{}, entered_ ? Recorded::Entered : Recorded::PushedOut};
 }
 
 void Champions::InsertChampion() {
@@ -188,24 +189,38 @@ void Champions::InsertChampion() {
   }
 }
 
-void Champions::SaveChampions() {
+ChampionsOutcome Champions::SaveChampions() {
   const Call call(*this);
+  if (call.Refused()) {
+    return ChampionsOutcome::GameFault();
+  }
   entered_ = true;
-  const ChampionList written = store_->Update([this](ChampionList onDisk) {
+  StoreResult written = store_->Update([this](ChampionList onDisk) {
     for (std::size_t i = 0; i < unsaved_.size(); ++i) {
       entered_ = InsertByRank(onDisk, unsaved_[i]);
     }
     return onDisk;
   });
+  if (written.outcome.Failed()) {
+    return std::move(written.outcome);
+  }
   unsaved_.clear();
-  Show(written);
+  Show(written.entries);
+  return {};
 }
 
-void Champions::ClearChampions() {
+ChampionsOutcome Champions::ClearChampions() {
   const Call call(*this);
-  store_->Update([](const ChampionList&) { return ChampionList{}; });
+  if (call.Refused()) {
+    return ChampionsOutcome::GameFault();
+  }
+  StoreResult cleared = store_->Update([](const ChampionList&) { return ChampionList{}; });
+  if (cleared.outcome.Failed()) {
+    return std::move(cleared.outcome);
+  }
   unsaved_.clear();
   Show({});
+  return {};
 }
 
 std::string Champions::SaveBeforeEnd() {
@@ -213,25 +228,27 @@ std::string Champions::SaveBeforeEnd() {
     return {};
   }
   const ChampionList lost = unsaved_;
-  try {
-    SaveChampions();
-  } catch (const ChampionsError& e) {
-    const bool one = lost.size() == 1;
-    std::string text = one ? "Результат " : "Результаты ";
-    text += NamedResults(lost);
-    text += " не удалось записать в файл ";
-    text += store_->ShownName();
-    text += one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ";
-    text += e.what();
-    return text;
+  const ChampionsOutcome saved = SaveChampions();
+  if (!saved.Failed()) {
+    return {};
   }
-  return {};
+  const bool one = lost.size() == 1;
+  std::string text = one ? "Результат " : "Результаты ";
+  text += NamedResults(lost);
+  text += " не удалось записать в файл ";
+  text += store_->ShownName();
+  text += one ? ", и с закрытием игры он пропадёт. " : ", и с закрытием игры они пропадут. ";
+  text += saved.Text();
+  return text;
 }
 
 std::string Champions::TakeNotice() {
   std::string notice;
   {
     const Call call(*this);
+    if (call.Refused()) {
+      return {};  // told once the call under way has ended
+    }
     notice = store_->TakeNotice();
   }
   if (!notice_.empty()) {

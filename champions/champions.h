@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "champions/error.h"
 #include "champions/format.h"
+#include "champions/outcome.h"
 #include "puzzle/result_table.h"
 
 namespace fifteen {
@@ -25,6 +25,17 @@ enum class Recorded : std::uint8_t {
   // game's time was pending when the name was confirmed, and "Это конец" told the player so.
   TooSlow,
   PushedOut,  // another copy of the game saved ten faster times while the name was typed
+};
+
+// What came of recording a result: what became of it, once the call on the file was done.
+struct [[nodiscard]] Recording {
+  ChampionsOutcome outcome;
+  Recorded recorded = Recorded::Entered;  // when the outcome is done
+
+  // It was done, and became `what`.
+  friend bool operator==(const Recording& r, Recorded what) {
+    return !r.outcome.Failed() && r.recorded == what;
+  }
 };
 
 class Champions : public ResultTable {
@@ -47,20 +58,21 @@ class Champions : public ResultTable {
   const std::filesystem::path& File() const;
 
   // Reads the table from the file by its rules (ChampionsReader); a missing file is created
-  // empty, and nothing else is written. Throws ChampionsError; the table then keeps the whole
-  // pairs read before the failure, and no later save writes over the file until it can be read.
-  void LoadChampions();
+  // empty, and nothing else is written. On a failure the table keeps the whole pairs read before
+  // it, and no later save writes over the file until it can be read.
+  ChampionsOutcome LoadChampions();
 
   // Reads the file again, as it is now (another copy of the game may have changed it), and
   // shows it with this game's results that are not in it yet: the table the next save would
-  // write. Throws ChampionsError; the table then stays as it was.
-  void ReadChampions();
+  // write. On a failure the table stays as it was.
+  ChampionsOutcome ReadChampions();
 
   std::string& PendingResult() override { return times_[0]; }
 
   // Judges the pending result by the file as it is now (ReadChampions). Fewer than ten entries:
   // it enters, however slow. With ten it must be strictly faster than the tenth. When the file
-  // cannot be read, the result is judged by the table as last read, and TakeNotice tells why.
+  // cannot be read (or the table is busy), the result is judged by the table as last read, and
+  // TakeNotice tells why.
   bool CheckResult() override;
 
   // The name from the name-entry window: control characters (CR, LF, byte 26 and every other
@@ -70,11 +82,10 @@ class Champions : public ResultTable {
 
   // The name was confirmed: the result is inserted and saved (InsertChampion, SaveChampions).
   // Says whether it entered, was too slow for this game's own table, or was pushed out by ten
-  // faster times that another copy of the game saved meanwhile. Throws ChampionsError when the
-  // file cannot be written; a result that entered then stays in the table and goes into the
-  // file with the next save (at the latest SaveBeforeEnd), and only then does the message say
-  // so.
-  Recorded RecordChampion();
+  // faster times that another copy of the game saved meanwhile. When the file cannot be written,
+  // a result that entered stays in the table and goes into the file with the next save (at the
+  // latest SaveBeforeEnd), and only then does the failure's message say so.
+  Recording RecordChampion();
 
   // Puts the pending result and the new name at the first rank whose time is equal or slower,
   // so an equal time ranks above; a full table drops its tenth. Empties the pending result and
@@ -84,14 +95,14 @@ class Champions : public ResultTable {
 
   // One transaction on the file: it is read again under its lock, the results of this game not
   // yet in it are inserted into what is on disk now, and the whole is written back. The table
-  // then is what was written. Throws ChampionsError; nothing is written when the file cannot be
-  // read or may not be written, and the table stays as it was.
-  void SaveChampions();
+  // then is what was written. On a failure nothing is written (the file could not be read or may
+  // not be written), and the table stays as it was.
+  ChampionsOutcome SaveChampions();
 
   // Empties the file the same way, and then the table (not the pending result or the new name);
-  // this game's results not yet saved go with it, never to come back with a later save. Throws
-  // ChampionsError; the file and the table then stay as they were.
-  void ClearChampions();
+  // this game's results not yet saved go with it, never to come back with a later save. On a
+  // failure the file and the table stay as they were.
+  ChampionsOutcome ClearChampions();
 
   // The results of this game that are in the table but not yet in the file, oldest first.
   const ChampionList& Unsaved() const { return unsaved_; }
@@ -103,12 +114,13 @@ class Champions : public ResultTable {
   std::string SaveBeforeEnd();
 
   // What the player should be told about the file although no command failed (UTF-8): what the
-  // store has to say, and a read that failed while a result was judged. Once, then empty.
+  // store has to say, and a read that failed while a result was judged. Once, then empty; empty
+  // while a call on the file is under way, and told after it.
   std::string TakeNotice();
 
   // A call on the file is under way. The game must not touch the table until it ends (a call
-  // made meanwhile throws std::logic_error): the file's lock may keep it waiting for seconds,
-  // while the windows go on painting and the clock goes on ticking.
+  // made meanwhile does nothing and fails as ChampionsOutcome::GameFault): the file's lock may
+  // keep it waiting for seconds, while the windows go on painting and the clock goes on ticking.
   bool Busy() const { return busy_; }
 
  private:

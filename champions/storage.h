@@ -7,9 +7,18 @@
 #include <string>
 
 #include "champions/format.h"
+#include "champions/outcome.h"
 #include "champions/store/messages.h"
 
 namespace fifteen {
+
+// What a call on a store gives back: the table and what became of the call.
+struct [[nodiscard]] StoreResult {
+  // Load: the table read, on a failure the whole pairs read before it. Update: the table stored,
+  // empty on a failure.
+  ChampionList entries;
+  ChampionsOutcome outcome;
+};
 
 class ChampionsStorage {
  public:
@@ -22,13 +31,12 @@ class ChampionsStorage {
   // path handling.
   virtual std::string ShownName() const = 0;
 
-  // Reads the table by the file's rules. Throws ChampionsError; `entries` then holds the whole
-  // pairs read before the failure.
-  virtual void Load(ChampionList& entries) = 0;
+  // Reads the table by the file's rules.
+  virtual StoreResult Load() = 0;
 
   // One change as one transaction: hands what is stored now to `change`, stores what it returns
-  // and returns it. Throws ChampionsError; nothing is stored then.
-  virtual ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) = 0;
+  // and returns it. Nothing is stored when it fails.
+  virtual StoreResult Update(const std::function<ChampionList(ChampionList stored)>& change) = 0;
 
   // What the player should be told once about the store although nothing failed (UTF-8), then
   // empty until there is something new to tell.

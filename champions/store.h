@@ -38,8 +38,8 @@ class ChampionsStore final : public ChampionsStorage {
   // tenth pair). A missing file is created empty; nothing else is ever written. Only a regular
   // file is read: a named pipe, a device, a directory, a loop of symbolic links or a link of
   // another user in a shared sticky folder is reported without being waited on or touched.
-  // Throws ChampionsError; `entries` then holds the whole pairs read before the failure.
-  void Load(ChampionList& entries) override;
+  // A failure's result holds the whole pairs read before it.
+  StoreResult Load() override;
 
   // One change to the file as one transaction: takes the exclusive lock, reads the file again,
   // hands what is on disk now to `change`, writes what it returns and lets go of the lock.
@@ -66,8 +66,8 @@ class ChampionsStore final : public ChampionsStorage {
   // Where no lock works on the file system, or only other users' processes hold the lock (so
   // that no neighbour who may read the file can hold off the player's saves), the save reads
   // the file back and makes its change again if another copy wrote over it meanwhile;
-  // TakeNotice says so once. Throws ChampionsError.
-  ChampionList Update(const std::function<ChampionList(ChampionList onDisk)>& change) override;
+  // TakeNotice says so once. What `change` throws is thrown on, and nothing more is written.
+  StoreResult Update(const std::function<ChampionList(ChampionList onDisk)>& change) override;
 
   std::string TakeNotice() override;
 

@@ -1,8 +1,6 @@
 // What the six windows do, event by event, in the order the game has always done it.
 #include "flows/flows.h"
 
-#include <exception>
-#include <stdexcept>
 #include <string>
 
 #include "champions/cp1251.h"
@@ -13,19 +11,10 @@ namespace fifteen {
 Flows::Flows(FrontEnd& front, Game& game, Champions& table)
     : front_(front), game_(game), table_(table) {}
 
-void Flows::TellError(FormId over, bool afterOpening) {
-  // A logic_error is a rule of the game's own broken (the table used while a call on its file
-  // waits): its text is for the game's developers, never for a window. The error is told apart
-  // by catching it again, which needs no type information beyond what the throw carries.
-  std::string_view text;
-  try {
-    throw;
-  } catch (const std::logic_error&) {
-    text = kGameFaultText;
-  } catch (const std::exception& error) {
-    text = error.what();
+void Flows::TellFailure(const ChampionsOutcome& outcome, FormId over, bool afterOpening) {
+  if (outcome.Failed()) {
+    front_.ShowMessage({MessageBox::Kind::Error, kErrorTitle, outcome.Text(), over, afterOpening});
   }
-  front_.ShowMessage({MessageBox::Kind::Error, kErrorTitle, text, over, afterOpening});
 }
 
 void Flows::TellNotice(FormId over, bool afterOpening) {
@@ -43,11 +32,7 @@ void Flows::TellNotice(FormId over, bool afterOpening) {
 void Flows::FormCreate() {
   // The game itself starts with the board locked and untimed.
   front_.RunStoreCall(StoreCall::FirstRead, [this] {
-    try {
-      table_.LoadChampions();
-    } catch (const std::exception&) {
-      TellError(FormId::Form1);
-    }
+    TellFailure(table_.LoadChampions(), FormId::Form1);
     TellNotice(FormId::Form1);
   });
 }
@@ -90,11 +75,7 @@ void Flows::N3Click() {
 
 void Flows::StoreChanged() {
   front_.RunStoreCall(StoreCall::Read, [this] {
-    try {
-      table_.LoadChampions();
-    } catch (const std::exception&) {
-      TellError(FormId::Form1);
-    }
+    TellFailure(table_.LoadChampions(), FormId::Form1);
     TellNotice(FormId::Form1);
     if (front_.FormOpen(FormId::Form2)) {
       Form2FormActivate();
@@ -140,11 +121,7 @@ void Flows::Button17Click() {
 
 void Flows::Form2Show() {
   if (!table_.Busy()) {
-    try {
-      table_.ReadChampions();
-    } catch (const std::exception&) {
-      TellError(FormId::Form2, true);
-    }
+    TellFailure(table_.ReadChampions(), FormId::Form2, true);
     TellNotice(FormId::Form2, true);
   }
   Form2FormActivate();
@@ -178,10 +155,9 @@ void Flows::Form2Button2Click() {
 
 void Flows::Form3Button1Click() {
   front_.RunStoreCall(StoreCall::Change, [this] {
-    try {
-      table_.ClearChampions();
-    } catch (const std::exception&) {
-      TellError(FormId::Form3);
+    const ChampionsOutcome cleared = table_.ClearChampions();
+    if (cleared.Failed()) {
+      TellFailure(cleared, FormId::Form3);
       TellNotice(FormId::Form3);
       return;
     }
@@ -234,14 +210,12 @@ void Flows::Form6Button1Click(std::string_view name) {
   front_.RaiseForm(FormId::Form1);
   front_.SetButton17Enabled(false);
   front_.RunStoreCall(StoreCall::Change, [this] {
-    try {
-      if (table_.RecordChampion() == Recorded::PushedOut) {
-        // Another copy of the game filled the table with faster times while the name was typed.
-        front_.ShowMessage(
-            {MessageBox::Kind::Information, kChampionsTitle, kPushedOutText, FormId::Form1});
-      }
-    } catch (const std::exception&) {
-      TellError(FormId::Form1);
+    const Recording recording = table_.RecordChampion();
+    TellFailure(recording.outcome, FormId::Form1);
+    if (!recording.outcome.Failed() && recording.recorded == Recorded::PushedOut) {
+      // Another copy of the game filled the table with faster times while the name was typed.
+      front_.ShowMessage(
+          {MessageBox::Kind::Information, kChampionsTitle, kPushedOutText, FormId::Form1});
     }
     TellNotice(FormId::Form1);
     // An open champions window shows the table as it now is.

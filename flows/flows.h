@@ -24,9 +24,6 @@ inline constexpr std::string_view kErrorTitle = "Ошибка";
 inline constexpr std::string_view kChampionsTitle = "Чемпионы";
 inline constexpr std::string_view kPushedOutText =
     "Пока вводилось имя, в таблицу чемпионов записали десять времён лучше этого.";
-// Said in place of a slip of the game's own, whose text is not for the player.
-inline constexpr std::string_view kGameFaultText =
-    "Команда не выполнена из-за ошибки в игре. Попробуйте ещё раз.";
 
 class Flows {
  public:
@@ -111,8 +108,8 @@ class Flows {
   void TellNotice(FormId over, bool afterOpening = false);
 
  private:
-  // The error being handled, told over `over`; called only inside a handler of std::exception.
-  void TellError(FormId over, bool afterOpening = false);
+  // A call on the file that failed, told in an error box over `over`; nothing when it was done.
+  void TellFailure(const ChampionsOutcome& outcome, FormId over, bool afterOpening = false);
 
   FrontEnd& front_;
   Game& game_;

@@ -14,11 +14,11 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "champions/error.h"
 #include "forms/forms.h"
 
 namespace fifteen {
@@ -97,10 +97,9 @@ struct ChampionsThread::Shared {
 // which only the windows' thread uses.
 struct ChampionsThread::Call {
   bool done = false;
-  bool abandoned = false;  // the windows gave it up: its result goes nowhere
-  bool changed = false;    // an update handed the stored table to its change: a write may follow
-  std::exception_ptr error;
-  ChampionList entries;      // what was read, or what was stored
+  bool abandoned = false;    // the windows gave it up: its result goes nowhere
+  bool changed = false;      // an update handed the stored table to its change: a write may follow
+  StoreResult result;        // what was read, or what was stored
   std::uint64_t ticket = 0;  // the windows' count of calls when it began
 };
 
@@ -111,6 +110,10 @@ struct ChampionsThread::Waiting {
 };
 
 namespace {
+
+// Thrown from an update's change that the windows gave up before it ran: the store's call ends
+// without writing, and its result goes nowhere.
+struct GivenUp {};
 
 std::string FullPath(const std::filesystem::path& file) {
   std::error_code failed;
@@ -161,20 +164,19 @@ std::shared_ptr<ChampionsThread::Call> ChampionsThread::Begin(Work work) {
   auto call = std::make_shared<Call>();
   call->ticket = ++calls_;
   shared_->Post([call, work = std::move(work)](const std::shared_ptr<Shared>& self) {
-    ChampionList entries;
-    std::exception_ptr error;
+    StoreResult result;
     try {
-      work(*self->store, *self, *call, entries);
-    } catch (...) {
-      error = std::current_exception();
+      result = work(*self->store, *self, *call);
+    } catch (const std::logic_error&) {
+      // A slip of the code's own, not of the file: its text is not for the player.
+      result = {{}, ChampionsOutcome::GameFault()};
+    } catch (const std::exception& e) {
+      result = {{}, ChampionsOutcome::FileError(e.what())};
     }
     self->KeepNotice();
     {
       const std::lock_guard<std::mutex> lock(self->mutex);
-      call->entries = std::move(entries);
-      // Moved, never shared: the windows' thread, which takes it, is the last to hold it (the
-      // C++ library counts an exception's holders where the thread sanitizer cannot see).
-      call->error = std::move(error);
+      call->result = std::move(result);
       call->done = true;
     }
     self->TellEnded();
@@ -222,26 +224,13 @@ bool ChampionsThread::Wait(const std::shared_ptr<Call>& call) {
   return done;
 }
 
-ChampionList ChampionsThread::Take(const std::shared_ptr<Call>& call) {
-  std::exception_ptr error;
-  ChampionList entries;
-  {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    entries = std::move(call->entries);
-    error = std::move(call->error);
-  }
-  if (error) {
-    std::rethrow_exception(error);
-  }
-  return entries;
-}
-
-void ChampionsThread::GiveUpUnlessEnded(const std::shared_ptr<Call>& call, bool update) {
+StoreResult ChampionsThread::Finish(const std::shared_ptr<Call>& call, bool update) {
+  const bool ended = Wait(call);
   bool changed = false;
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (call->done) {
-      return;  // it ended just now: its result is taken after all
+    if (ended || call->done) {  // it may have ended just now: its result is taken after all
+      return std::move(call->result);
     }
     call->abandoned = true;
     changed = call->changed;
@@ -258,10 +247,10 @@ void ChampionsThread::GiveUpUnlessEnded(const std::shared_ptr<Call>& call, bool 
   } else {
     text += "; файл не изменён.";
   }
-  throw ChampionsError(text);
+  return {{}, ChampionsOutcome::FileError(std::move(text))};
 }
 
-void ChampionsThread::Load(ChampionList& entries) {
+StoreResult ChampionsThread::Load() {
   std::shared_ptr<Call> call;
   const auto underWay = [this](const std::shared_ptr<Call>& read) {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -276,44 +265,33 @@ void ChampionsThread::Load(ChampionList& entries) {
   } else {
     ahead_ = nullptr;
     aheadDone_ = nullptr;
-    call = Begin(
-        [](ChampionsStorage& store, Shared&, Call&, ChampionList& read) { store.Load(read); });
+    call = Begin([](ChampionsStorage& store, Shared&, Call&) { return store.Load(); });
   }
-  if (!Wait(call)) {
-    GiveUpUnlessEnded(call, false);
-  }
-  std::exception_ptr error;
-  {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    entries = std::move(call->entries);
-    error = std::move(call->error);
-  }
-  if (error) {
-    std::rethrow_exception(error);
-  }
+  return Finish(call, false);
 }
 
-ChampionList ChampionsThread::Update(
+StoreResult ChampionsThread::Update(
     const std::function<ChampionList(ChampionList stored)>& change) {
   ahead_ = nullptr;
   aheadDone_ = nullptr;
   const std::shared_ptr<Call> call =
-      Begin([change](ChampionsStorage& store, Shared& shared, Call& self, ChampionList& written) {
-        written = store.Update([&](ChampionList stored) {
-          // Under the lock, so that the windows either give the call up before the change is
-          // made, and it never is, or after, and know that a write may follow.
-          const std::lock_guard<std::mutex> lock(shared.mutex);
-          if (self.abandoned) {
-            throw ChampionsError("given up");  // nobody reads it
-          }
-          self.changed = true;
-          return change(std::move(stored));
-        });
+      Begin([change](ChampionsStorage& store, Shared& shared, Call& self) -> StoreResult {
+        try {
+          return store.Update([&](ChampionList stored) {
+            // Under the lock, so that the windows either give the call up before the change is
+            // made, and it never is, or after, and know that a write may follow.
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            if (self.abandoned) {
+              throw GivenUp{};
+            }
+            self.changed = true;
+            return change(std::move(stored));
+          });
+        } catch (const GivenUp&) {
+          return {};  // nobody reads it
+        }
       });
-  if (!Wait(call)) {
-    GiveUpUnlessEnded(call, true);
-  }
-  return Take(call);
+  return Finish(call, true);
 }
 
 std::string ChampionsThread::TakeNotice() {
@@ -322,8 +300,7 @@ std::string ChampionsThread::TakeNotice() {
 }
 
 void ChampionsThread::ReadAhead(std::function<void()> done) {
-  ahead_ =
-      Begin([](ChampionsStorage& store, Shared&, Call&, ChampionList& read) { store.Load(read); });
+  ahead_ = Begin([](ChampionsStorage& store, Shared&, Call&) { return store.Load(); });
   aheadDone_ = std::move(done);
 }
 

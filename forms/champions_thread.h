@@ -43,13 +43,13 @@ class ChampionsThread final : public ChampionsStorage {
 
   // Called on the windows' thread, each waits for the store's thread in an event loop of its
   // own: the windows go on painting and the timers ticking, but no click or key is taken until
-  // the call ends (they come afterwards, in order). Throws what the store threw. A call that
-  // has not ended after the patience is given up: it throws ChampionsError saying so (in
-  // Russian), the windows answer again, and what the call still does is never used. A
-  // given-up Update never changes the file unless it had already begun writing, and says which.
-  // A Load made while a read begun by ReadAhead is still under way takes that read's result.
-  void Load(ChampionList& entries) override;
-  ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) override;
+  // the call ends (they come afterwards, in order). Returns what the store returned. A call that
+  // has not ended after the patience is given up: it fails saying so (in Russian), the windows
+  // answer again, and what the call still does is never used. A given-up Update never changes
+  // the file unless it had already begun writing, and says which. A Load made while a read
+  // begun by ReadAhead is still under way takes that read's result.
+  StoreResult Load() override;
+  StoreResult Update(const std::function<ChampionList(ChampionList stored)>& change) override;
 
   // What the store has told since the last time; never waits.
   std::string TakeNotice() override;
@@ -66,17 +66,13 @@ class ChampionsThread final : public ChampionsStorage {
  private:
   struct Shared;
   struct Call;
-  // Runs on the store's thread; what it leaves in `entries` is the call's result, also when it
-  // throws.
-  using Work = std::function<void(ChampionsStorage& store, Shared& shared, Call& call,
-                                  ChampionList& entries)>;
+  // Runs on the store's thread; what it returns is the call's result.
+  using Work = std::function<StoreResult(ChampionsStorage& store, Shared& shared, Call& call)>;
   std::shared_ptr<Call> Begin(Work work);
   // Waits for `call` to end, as Load says; false when it was given up.
   bool Wait(const std::shared_ptr<Call>& call);
-  // The entries of a call that has ended; throws what it threw.
-  ChampionList Take(const std::shared_ptr<Call>& call);
-  // Gives a call up that has not ended by now: throws the ChampionsError that says so.
-  void GiveUpUnlessEnded(const std::shared_ptr<Call>& call, bool update);
+  // Waits for `call` and takes its result, or gives it up: then the failure that says so.
+  StoreResult Finish(const std::shared_ptr<Call>& call, bool update);
   // On the windows' thread: a call has ended.
   void CallEnded();
 

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,14 +14,10 @@
 
 namespace fifteen {
 
-void ShowFileError(QWidget* parent, const std::exception& error) {
-  // A logic_error is a rule of the game's own broken, its text meant for its developers.
-  const QString text = dynamic_cast<const std::logic_error*>(&error) != nullptr
-                           ? QStringLiteral(
-                                 "Команда не выполнена из-за ошибки в игре. "
-                                 "Попробуйте ещё раз.")
-                           : QString::fromUtf8(error.what());
-  QMessageBox::critical(parent, QStringLiteral("Ошибка"), text);
+void ShowFileError(QWidget* parent, const ChampionsOutcome& failure) {
+  const std::string_view text = failure.Text();
+  QMessageBox::critical(parent, QStringLiteral("Ошибка"),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void ShowFileNotice(QWidget* parent, Champions& table) {

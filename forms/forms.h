@@ -3,9 +3,9 @@
 // champions window it refreshes) it is given when it is built.
 #pragma once
 
-#include <exception>
 #include <functional>
 
+#include "champions/outcome.h"
 #include "puzzle/game_window.h"
 
 class QObject;
@@ -25,11 +25,10 @@ class FormFinder {
   ~FormFinder() = default;
 };
 
-// A failure of the champions file: shows its message in an error message box over `parent`; the
-// interrupted command is abandoned and the game goes on. The game's own slips (anything but a
-// failure of the file or a message the game wrote) are not shown in their internal English: the
-// box says in Russian that the command was not carried out.
-void ShowFileError(QWidget* parent, const std::exception& error);
+// A failure of a call on the champions file: shows what the player is told of it (the file's
+// message, or for a slip of the game's own that the command was not carried out) in an error
+// message box over `parent`; the interrupted command is abandoned and the game goes on.
+void ShowFileError(QWidget* parent, const ChampionsOutcome& failure);
 
 // What the table has to tell about its file although nothing failed, in the same box; nothing
 // when there is nothing new, or while a call on the file is under way (it is told afterwards).

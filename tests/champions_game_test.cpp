@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "champions/champions.h"
@@ -23,20 +22,22 @@ class Table : public ::testing::Test {
   FakeStore& store() { return store_; }
 
   // The name confirmed for a pending time.
-  Recorded Record(const std::string& name, const std::string& time) {
+  Recording Confirm(const std::string& name, const std::string& time) {
     table.PendingResult() = time;
     table.SetNewChampionName(name);
     return table.RecordChampion();
   }
 
+  // What became of a record that went well.
+  Recorded Record(const std::string& name, const std::string& time) {
+    const Recording recording = Confirm(name, time);
+    EXPECT_EQ(recording.outcome, kDone);
+    return recording.recorded;
+  }
+
   // The message of a record that fails; empty when it does not.
   std::string FailedRecord(const std::string& name, const std::string& time) {
-    try {
-      Record(name, time);
-    } catch (const ChampionsError& e) {
-      return e.what();
-    }
-    return {};
+    return std::string(Confirm(name, time).outcome.Text());
   }
 
   ChampionList Shown() const {
@@ -69,7 +70,7 @@ TEST_F(Table, AFailedSaveSaysTheResultIsKeptOnlyWhenItEnteredTheTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store().stored = Entries(10);
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     if (c.earlierWaits) {
       store().refuseUpdates = 1;
       EXPECT_NE(FailedRecord("A", "00:20"), "");
@@ -78,14 +79,14 @@ TEST_F(Table, AFailedSaveSaysTheResultIsKeptOnlyWhenItEnteredTheTable) {
     const std::string message = FailedRecord("Оля", c.time);
     EXPECT_EQ(message, store().refusal + std::string(c.kept ? kResultKept : ""));
     EXPECT_EQ(table.Unsaved().size(), (c.earlierWaits ? 1u : 0u) + (c.kept ? 1u : 0u));
-    table.ClearChampions();
+    EXPECT_EQ(table.ClearChampions(), kDone);
   }
 }
 
 TEST_F(Table, AClearedResultNeverComesBackWithTheNextRecord) {
   store().refuseUpdates = 1;
   EXPECT_NE(FailedRecord("Оля", "01:00"), "");
-  table.ClearChampions();
+  EXPECT_EQ(table.ClearChampions(), kDone);
   EXPECT_EQ(Record("Ян", "02:00"), Recorded::Entered);
   EXPECT_EQ(store().stored, (ChampionList{{"\xDF\xED", "02:00"}}));
   EXPECT_EQ(Shown(), store().stored);
@@ -93,7 +94,7 @@ TEST_F(Table, AClearedResultNeverComesBackWithTheNextRecord) {
 
 TEST_F(Table, AResultThatFailedGoesIntoTheFileWithTheNextSave) {
   store().stored = Entries(2);
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   store().refuseUpdates = 1;
   EXPECT_NE(FailedRecord("A", "00:20"), "");
   EXPECT_EQ(Record("B", "00:50"), Recorded::Entered);
@@ -124,7 +125,7 @@ TEST_F(Table, AResultIsJudgedByTheFileAsItIsNow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store().stored = c.unsaved.empty() ? Entries(10) : Entries(0);
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     for (const ChampionEntry& u : c.unsaved) {
       store().refuseUpdates = 1;
       EXPECT_NE(FailedRecord(u.name, u.time), "");
@@ -138,14 +139,14 @@ TEST_F(Table, AResultIsJudgedByTheFileAsItIsNow) {
     }
     EXPECT_EQ(Shown(), expected) << "the table shows what it judged by";
     EXPECT_EQ(table.TakeNotice(), "");
-    table.ClearChampions();
+    EXPECT_EQ(table.ClearChampions(), kDone);
   }
 }
 
 TEST_F(Table, AReadThatFailsWhileJudgingLeavesTheTableAndIsToldOnce) {
   store().stored = Entries(10);
-  table.LoadChampions();
-  store().before = [] { throw ChampionsError("Файл /home/player/toppop.res занят."); };
+  EXPECT_EQ(table.LoadChampions(), kDone);
+  store().failure = "Файл /home/player/toppop.res занят.";
   table.PendingResult() = "00:45";
   EXPECT_FALSE(table.CheckResult()) << "judged by the table as last read";
   EXPECT_EQ(Shown(), Entries(10));
@@ -155,20 +156,20 @@ TEST_F(Table, AReadThatFailsWhileJudgingLeavesTheTableAndIsToldOnce) {
 
 TEST_F(Table, ReadingAgainKeepsTheTableWhenItFails) {
   store().stored = Entries(3);
-  table.ReadChampions();
+  EXPECT_EQ(table.ReadChampions(), kDone);
   EXPECT_EQ(Shown(), Entries(3));
   store().stored = Entries(5);
-  store().before = [] { throw ChampionsError("занят"); };
-  EXPECT_THROW(table.ReadChampions(), ChampionsError);
+  store().failure = "занят";
+  EXPECT_EQ(table.ReadChampions(), ChampionsOutcome::FileError("занят"));
   EXPECT_EQ(Shown(), Entries(3));
-  store().before = nullptr;
-  table.ReadChampions();
+  store().failure = "";
+  EXPECT_EQ(table.ReadChampions(), kDone);
   EXPECT_EQ(Shown(), Entries(5));
 }
 
 TEST_F(Table, TheStoresNoticeIsPassedOnOnce) {
   store().notice = "Блокировка файлов здесь не работает.";
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_EQ(table.TakeNotice(), "Блокировка файлов здесь не работает.");
   EXPECT_EQ(table.TakeNotice(), "");
 }
@@ -211,7 +212,7 @@ TEST_F(Table, BeforeTheEndUnsavedResultsAreTriedOnceMoreAndNamedWithTheFileWhenL
       EXPECT_EQ(said, c.said + store().refusal);
     }
     store().refuseUpdates = 0;
-    table.ClearChampions();
+    EXPECT_EQ(table.ClearChampions(), kDone);
   }
 }
 
@@ -224,7 +225,7 @@ TEST(SaveBeforeEnd, NamesTheFileByTheStoresFullPath) {
   table.PendingResult() = "01:00";
   table.SetNewChampionName("Оля");
   store.refuseUpdates = 2;
-  EXPECT_THROW(table.RecordChampion(), ChampionsError);
+  EXPECT_TRUE(table.RecordChampion().outcome.Failed());
   const std::string said = table.SaveBeforeEnd();
   const std::string full = (std::filesystem::current_path() / "toppop.res").string();
   EXPECT_NE(said.find(" в файл " + full + ", "), std::string::npos) << said;
@@ -236,10 +237,10 @@ TEST_F(Table, ACallOnTheStoreWhileAnotherRunsIsRefused) {
   store().before = [this, &reentered] {
     store().before = nullptr;
     EXPECT_TRUE(table.Busy());
-    EXPECT_THROW(table.ReadChampions(), std::logic_error);
+    EXPECT_EQ(table.ReadChampions(), ChampionsOutcome::GameFault());
     reentered = true;
   };
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_TRUE(reentered);
   EXPECT_FALSE(table.Busy());
   EXPECT_EQ(Shown(), Entries(1));

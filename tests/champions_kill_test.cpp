@@ -30,6 +30,7 @@
 #include "champions/format.h"
 #include "champions/store.h"
 #include "fixtures/champions_files.h"
+#include "fixtures/outcomes.h"
 #include "fixtures/store_faults.h"
 
 namespace fifteen {
@@ -93,12 +94,12 @@ std::string RandomName(std::mt19937_64& rng) {
 // The child: before each save it tells the parent the file it is about to write, then saves.
 [[noreturn]] void SaveForever(const fs::path& file, bool inPlace, std::uint64_t seed, int out) {
   std::mt19937_64 rng(seed);
-  try {
-    // A folder that refuses every new file, as one of another user does: the store then
-    // rewrites the file in place.
-    sys::Calls() = inPlace ? testing::RefusingNewFiles() : sys::SystemCalls::Real();
-    Champions table(std::make_unique<ChampionsStore>(file));
-    table.LoadChampions();
+  // A folder that refuses every new file, as one of another user does: the store then rewrites
+  // the file in place.
+  sys::Calls() = inPlace ? testing::RefusingNewFiles() : sys::SystemCalls::Real();
+  Champions table(std::make_unique<ChampionsStore>(file));
+  ChampionsOutcome failed = table.LoadChampions();
+  if (!failed.Failed()) {
     ChampionList now;
     for (std::size_t i = 1; i <= table.ChampionCount(); ++i) {
       now.push_back({table.ChampionNames()[i], table.ChampionTimes()[i]});
@@ -108,7 +109,9 @@ std::string RandomName(std::mt19937_64& rng) {
       if (rng() % 8 == 0) {
         now.clear();
         WriteMessage(out, DigestOf(FormatChampions(now)));
-        table.ClearChampions();
+        if (failed = table.ClearChampions(); failed.Failed()) {
+          break;
+        }
         continue;
       }
       const std::string name = RandomName(rng);
@@ -119,11 +122,12 @@ std::string RandomName(std::mt19937_64& rng) {
       WriteMessage(out, DigestOf(FormatChampions(now)));
       table.PendingResult() = time;
       table.SetNewChampionName(name);
-      table.RecordChampion();
+      if (failed = table.RecordChampion().outcome; failed.Failed()) {
+        break;
+      }
     }
-  } catch (const std::exception& e) {
-    WriteMessage(out, std::string("!") + e.what());
   }
+  WriteMessage(out, "!" + std::string(failed.Text()));
   ::_exit(1);
 }
 
@@ -251,8 +255,8 @@ TEST(KilledSave, TheFileReadsAsTheOldOrTheNewTableAndNoTemporaryOutlivesTheNextS
     }
     // One last save, left to finish.
     Champions table(file);
-    table.LoadChampions();
-    table.SaveChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
+    EXPECT_EQ(table.SaveChampions(), kDone);
     EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
     EXPECT_EQ(DigestOnDisk(file), done);
     std::printf(

@@ -78,13 +78,7 @@ TEST(LoadChampions, ANameThatIsNotARegularFileIsReportedAtOnceAndLeftAlone) {
     const fs::file_type type = fs::status(dir / "toppop.res").type();
     const ChildReport report = InChild([&dir] {
       Champions table(dir / "toppop.res");
-      std::string text;
-      try {
-        table.LoadChampions();
-        text = "loaded";
-      } catch (const ChampionsError& e) {
-        text = e.what();
-      }
+      const std::string text = Told(table.LoadChampions(), "loaded");
       return text + "|" + std::to_string(table.ChampionCount());
     });
     ASSERT_TRUE(report.ended) << "LoadChampions did not return within 10 s";
@@ -133,12 +127,7 @@ TEST(SaveChampions, ANameThatIsNotARegularFileIsNotReplaced) {
       const fs::file_type type = fs::status(dir / "toppop.res").type();
       const ChildReport report = InChild([&dir, clearing] {
         Champions table(dir / "toppop.res");
-        try {
-          ClearOrRecord(table, clearing);
-        } catch (const ChampionsError& e) {
-          return std::string(e.what());
-        }
-        return std::string("saved");
+        return Told(ClearOrRecord(table, clearing), "saved");
       });
       ASSERT_TRUE(report.ended) << "the save did not return within 10 s";
       EXPECT_EQ(report.text, "Не удалось записать файл рекордов «" + (dir / "toppop.res").string() +
@@ -168,12 +157,7 @@ TEST(LoadChampions, APipeSwappedInAtTheOpenIsNotWaitedOn) {
     };
     sys::Calls() = calls;
     Champions table(std::make_unique<ChampionsStore>(file));
-    try {
-      table.LoadChampions();
-      return std::string("loaded");
-    } catch (const ChampionsError& e) {
-      return std::string(e.what());
-    }
+    return Told(table.LoadChampions(), "loaded");
   });
   ASSERT_TRUE(report.ended) << "LoadChampions waited on the pipe for 10 s";
   EXPECT_EQ(report.text, Expected("Не удалось прочитать файл рекордов «%F»: это именованный "
@@ -215,8 +199,9 @@ TEST(SaveChampions, AFileSystemThatStopsAnsweringIsGivenUpAndTold) {
         };
       }
       ChampionsStore store(file);
-      ChampionList entries;
-      store.Load(entries);  // before the file system stops answering
+      if (store.Load().outcome.Failed()) {  // before the file system stops answering
+        return std::string("the first read failed");
+      }
       if (!c.inFlush) {
         calls.read = [hang](int fd, void* buffer, std::size_t size) {
           hang();
@@ -225,17 +210,14 @@ TEST(SaveChampions, AFileSystemThatStopsAnsweringIsGivenUpAndTold) {
       }
       sys::Calls() = calls;
       int changes = 0;
-      std::string text;
-      try {
-        store.Update([&changes](ChampionList onDisk) {
-          ++changes;
-          onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
-          return onDisk;
-        });
-        text = "saved";
-      } catch (const ChampionsError& e) {
-        text = e.what();
-      }
+      std::string text = Told(store
+                                  .Update([&changes](ChampionList onDisk) {
+                                    ++changes;
+                                    onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
+                                    return onDisk;
+                                  })
+                                  .outcome,
+                              "saved");
       text += std::string("|") + (*hanging == 1 ? "told while hung" : "told after the hang");
       while (*hanging != 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -294,10 +276,10 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
         return std::string("skip: ") + std::strerror(errno);
       }
       Champions table(file);
-      table.LoadChampions();
+      EXPECT_EQ(table.LoadChampions(), kDone);
       table.PendingResult() = "00:01";
       table.SetNewChampionName("Ann");
-      table.RecordChampion();
+      EXPECT_EQ(table.RecordChampion().outcome, kDone);
       return std::string("saved");
     });
     fs::permissions(dir / "game", fs::perms(0755));
@@ -361,20 +343,11 @@ TEST(SaveChampions, AFileThePlayerMayNotReadOrWriteIsNeverWrittenOver) {
         return std::string("skip: ") + std::strerror(errno);
       }
       Champions table;
-      std::string text;
-      try {
-        table.LoadChampions();
-        text = std::to_string(table.ChampionCount());
-      } catch (const ChampionsError& e) {
-        text = e.what() + std::string("|") + std::to_string(table.ChampionCount());
-      }
+      const ChampionsOutcome loaded = table.LoadChampions();
+      std::string text = Told(loaded);
+      text += (loaded.Failed() ? "|" : "") + std::to_string(table.ChampionCount());
       for (const bool clearing : {false, true}) {
-        try {
-          ClearOrRecord(table, clearing);
-          text += "|saved";
-        } catch (const ChampionsError& e) {
-          text += std::string("|") + e.what();
-        }
+        text += "|" + Told(ClearOrRecord(table, clearing), "saved");
       }
       return text;
     });
@@ -410,20 +383,19 @@ TEST(TwoGames, GamesRecordingAtOnceKeepTheTenBestOfAll) {
       ::close(go[1]);
       char byte = 0;
       int status = ::read(go[0], &byte, 1) == 0 ? 0 : 2;  // all start when the pipe closes
-      try {
-        sys::Calls() = g % 2 == 1 ? RefusingNewFiles() : sys::SystemCalls::Real();
-        Champions table(std::make_unique<ChampionsStore>(file));
-        table.LoadChampions();
-        for (int r = 0; r < kResults; ++r) {
-          // Times spread so that the games' results interleave in rank.
-          const int second = 1 + r * kGames + g;
-          table.PendingResult() =
-              "00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
-          table.SetNewChampionName("G" + std::to_string(g));
-          table.RecordChampion();
-        }
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "game %d: %s\n", g, e.what());
+      sys::Calls() = g % 2 == 1 ? RefusingNewFiles() : sys::SystemCalls::Real();
+      Champions table(std::make_unique<ChampionsStore>(file));
+      ChampionsOutcome failed = table.LoadChampions();
+      for (int r = 0; r < kResults && !failed.Failed(); ++r) {
+        // Times spread so that the games' results interleave in rank.
+        const int second = 1 + r * kGames + g;
+        table.PendingResult() =
+            "00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+        table.SetNewChampionName("G" + std::to_string(g));
+        failed = table.RecordChampion().outcome;
+      }
+      if (failed.Failed()) {
+        std::fprintf(stderr, "game %d: %s\n", g, std::string(failed.Text()).c_str());
         status = 1;
       }
       ::_exit(status);
@@ -527,20 +499,17 @@ TEST(SaveChampions, ANeighboursLinkInAStickyFolderLeavesThePlayersFileAlone) {
       std::string text;
       Champions table(std::make_unique<ChampionsStore>(file));
       for (int step = 0; step < 3; ++step) {
-        try {
-          if (step == 0) {
-            table.LoadChampions();
-          } else if (step == 1) {
-            table.PendingResult() = "00:01";
-            table.SetNewChampionName("Ann");
-            table.RecordChampion();
-          } else {
-            table.ClearChampions();
-          }
-          text += "done|";
-        } catch (const ChampionsError& e) {
-          text += e.what() + std::string("|");
+        ChampionsOutcome outcome;
+        if (step == 0) {
+          outcome = table.LoadChampions();
+        } else if (step == 1) {
+          table.PendingResult() = "00:01";
+          table.SetNewChampionName("Ann");
+          outcome = table.RecordChampion().outcome;
+        } else {
+          outcome = table.ClearChampions();
         }
+        text += Told(outcome, "done") + "|";
       }
       return text;
     });
@@ -578,10 +547,10 @@ TEST(SaveChampions, AFileMountedOnItsOwnIsRewrittenInPlace) {
       return std::string("skip: ") + std::strerror(errno);
     }
     Champions table(std::make_unique<ChampionsStore>(file));
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     table.PendingResult() = "00:00";
     table.SetNewChampionName("Ann");
-    table.RecordChampion();
+    EXPECT_EQ(table.RecordChampion().outcome, kDone);
     return std::string("saved");
   });
   ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
@@ -620,12 +589,8 @@ TEST(SaveChampions, ABusyFileNamesTheProgramThatHoldsIt) {
   VirtualClock(calls);
   sys::Calls() = calls;
   ChampionsStore store(file);
-  std::string message;
-  try {
-    store.Update([](ChampionList onDisk) { return onDisk; });
-  } catch (const ChampionsError& e) {
-    message = e.what();
-  }
+  const std::string message =
+      Told(store.Update([](ChampionList onDisk) { return onDisk; }).outcome);
   sys::Calls() = sys::SystemCalls::Real();
   ::kill(-holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
@@ -668,12 +633,8 @@ TEST(SaveChampions, AHoldersNameCannotBreakOrTurnTheMessage) {
   sys::SystemCalls calls = sys::SystemCalls::Real();
   VirtualClock(calls);
   sys::Calls() = calls;
-  std::string message;
-  try {
-    ChampionsStore(file).Update([](ChampionList onDisk) { return onDisk; });
-  } catch (const ChampionsError& e) {
-    message = e.what();
-  }
+  const std::string message =
+      Told(ChampionsStore(file).Update([](ChampionList onDisk) { return onDisk; }).outcome);
   sys::Calls() = sys::SystemCalls::Real();
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
@@ -788,12 +749,7 @@ TEST(SaveChampions, NothingANeighbourPlantsInASharedFolderMakesTheGameWriteThePl
           return std::string("skip: ") + std::strerror(errno);
         }
         Champions table(std::make_unique<ChampionsStore>(file));
-        try {
-          ClearOrRecord(table, clearing);
-          return std::string("saved");
-        } catch (const ChampionsError& e) {
-          return std::string(e.what());
-        }
+        return Told(ClearOrRecord(table, clearing), "saved");
       });
       ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
       if (report.text.rfind("skip: ", 0) == 0) {
@@ -851,18 +807,19 @@ TEST(SaveChampions, ANeighboursLockOnThePlayersFileDoesNotHoldOffTheSaves) {
       }
       ChampionsStore* store = new ChampionsStore(file);
       Champions table{std::unique_ptr<ChampionsStore>(store)};
-      std::string text;
-      try {
-        table.LoadChampions();
-        table.PendingResult() = "00:00";
-        table.SetNewChampionName("Ann");
-        table.RecordChampion();
-        text = ReadBytes(file) + "|" + store->TakeNotice() + "|";
-        table.ClearChampions();
-        text += ReadBytes(file) + "|" + store->TakeNotice();
-      } catch (const ChampionsError& e) {
-        text = e.what();
+      if (const ChampionsOutcome loaded = table.LoadChampions(); loaded.Failed()) {
+        return Told(loaded);
       }
+      table.PendingResult() = "00:00";
+      table.SetNewChampionName("Ann");
+      if (const ChampionsOutcome recorded = table.RecordChampion().outcome; recorded.Failed()) {
+        return Told(recorded);
+      }
+      std::string text = ReadBytes(file) + "|" + store->TakeNotice() + "|";
+      if (const ChampionsOutcome cleared = table.ClearChampions(); cleared.Failed()) {
+        return Told(cleared);
+      }
+      text += ReadBytes(file) + "|" + store->TakeNotice();
       return text;
     });
     ::kill(holder, SIGKILL);
@@ -914,12 +871,8 @@ TEST(SaveChampions, ALockWhoseTakerEndedIsStillWaitedFor) {
   sys::SystemCalls calls = sys::SystemCalls::Real();
   VirtualClock(calls);
   sys::Calls() = calls;
-  std::string message = "saved";
-  try {
-    ChampionsStore(file).Update([](ChampionList) { return ChampionList{}; });
-  } catch (const ChampionsError& e) {
-    message = e.what();
-  }
+  const std::string message = Told(
+      ChampionsStore(file).Update([](ChampionList) { return ChampionList{}; }).outcome, "saved");
   sys::Calls() = sys::SystemCalls::Real();
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);

@@ -92,7 +92,7 @@ TEST_F(LoadChampions, NeverOpensAnExistingFileForWriting) {
     return -1;
   };
   Champions table(StoreOver(dir / "toppop.res", calls));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_EQ(table.ChampionCount(), 10);
   for (const int f : flags) {
     EXPECT_EQ(f & (O_ACCMODE | O_CREAT | O_TRUNC), O_RDONLY);
@@ -128,34 +128,27 @@ TEST_F(LoadChampions, AFileThatCouldNotBeReadIsNotWrittenOverUntilItCanBe) {
     return ::read(fd, buffer, broken ? 3 : size);
   };
   Champions table(StoreOver(dir / "toppop.res", calls));
-  try {
-    table.LoadChampions();
-    ADD_FAILURE() << "no error";
-  } catch (const ChampionsError& e) {
-    EXPECT_EQ(e.what(), Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода.",
-                                 dir / "toppop.res"));
-  }
+  EXPECT_EQ(table.LoadChampions().Text(),
+            Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода.",
+                     dir / "toppop.res"));
   EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}})) << "the whole pairs before the failure";
   EXPECT_EQ(opened, closed) << "the file was left open";
 
   for (const bool clearing : {false, true}) {
     SCOPED_TRACE(clearing ? "clearing" : "recording");
-    try {
-      if (clearing) {
-        table.ClearChampions();
-      } else {
-        table.PendingResult() = "00:30";
-        table.SetNewChampionName("Dan");
-        table.RecordChampion();
-      }
-      ADD_FAILURE() << "no error";
-    } catch (const ChampionsError& e) {
-      EXPECT_EQ(e.what(),
-                Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода. В файл "
-                         "ничего не записано, чтобы не потерять чемпионов, которые в нём есть." +
-                             std::string(clearing ? "" : kResultKept),
-                         dir / "toppop.res"));
+    ChampionsOutcome changed;
+    if (clearing) {
+      changed = table.ClearChampions();
+    } else {
+      table.PendingResult() = "00:30";
+      table.SetNewChampionName("Dan");
+      changed = table.RecordChampion().outcome;
     }
+    EXPECT_EQ(changed.Text(),
+              Expected("Не удалось прочитать файл рекордов «%F»: ошибка ввода-вывода. В файл "
+                       "ничего не записано, чтобы не потерять чемпионов, которые в нём есть." +
+                           std::string(clearing ? "" : kResultKept),
+                       dir / "toppop.res"));
     EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
     EXPECT_EQ(TableOf(table), (Pairs{{"Dan", "00:30"}, {"Ann", "01:00"}}))
         << "the table shows the result it keeps, and what it had";
@@ -246,11 +239,11 @@ TEST_F(SaveChampions, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
                                      : locks == Locks::Fcntl ? WithoutFlock()
                                                              : WithoutLocks();
       Champions table(StoreOver(dir / "toppop.res", calls));
-      table.LoadChampions();
+      EXPECT_EQ(table.LoadChampions(), kDone);
       if (clearing) {
-        table.ClearChampions();
+        EXPECT_EQ(table.ClearChampions(), kDone);
       } else {
-        table.SaveChampions();
+        EXPECT_EQ(table.SaveChampions(), kDone);
       }
       ::close(running);
       EXPECT_EQ(dir.Names(), kept);
@@ -301,7 +294,7 @@ TEST_F(SaveChampions, TheSweepRemovesNothingSwappedInUnderADeadFilesName) {
       };
     }
     Champions table(StoreOver(dir / "toppop.res", calls));
-    table.ClearChampions();
+    EXPECT_EQ(table.ClearChampions(), kDone);
     EXPECT_EQ(dir.Names(), (std::set<std::string>{dead, "toppop.res"}));
     EXPECT_EQ(ReadBytes(dir / dead), "kept");
   }
@@ -359,7 +352,7 @@ TEST_F(SaveChampions, AnInjectedFaultLeavesTheOldFileAndNoTemporaryFile) {
       sys::SystemCalls calls = sys::SystemCalls::Real();
       c.breakIt(calls);
       Champions table(StoreOver(dir / "toppop.res", calls));
-      table.LoadChampions();
+      EXPECT_EQ(table.LoadChampions(), kDone);
       const std::string failed = RecordAndFail(table);
       std::string expected = c.message;
       expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
@@ -405,12 +398,8 @@ TEST_F(SaveChampions, ANameThatCannotBeWrittenIsReportedByFullPathsAndLeftAlone)
       const fs::file_type type = fs::symlink_status(dir / c.file).type();
       InDirectory(dir.Path(), [&] {
         Champions table(c.file);
-        try {
-          ClearOrRecord(table, clearing);
-          ADD_FAILURE() << "no error";
-        } catch (const ChampionsError& e) {
-          EXPECT_EQ(e.what(), Expected(c.message, dir / c.file, /*recording=*/!clearing));
-        }
+        EXPECT_EQ(ClearOrRecord(table, clearing).Text(),
+                  Expected(c.message, dir / c.file, /*recording=*/!clearing));
       });
       EXPECT_EQ(dir.Names(), names);
       EXPECT_EQ(fs::symlink_status(dir / c.file).type(), type);
@@ -456,7 +445,7 @@ TEST_F(SaveChampions, ARealFullDiskLeavesTheOldFile) {
   const std::string old = FileOf(Ranked(3));
   WriteBytes(dir / "toppop.res", old);
   Champions table(dir / "toppop.res");
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   // Fill the disk to the last byte.
   {
     const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -470,13 +459,9 @@ TEST_F(SaveChampions, ARealFullDiskLeavesTheOldFile) {
   }
   table.PendingResult() = "00:01";
   table.SetNewChampionName(std::string(kMaxChampionLineBytes, 'A'));
-  try {
-    table.RecordChampion();
-    ADD_FAILURE() << "the save reported success on a full disk";
-  } catch (const ChampionsError& e) {
-    EXPECT_NE(std::string(e.what()).find("на диске не осталось места"), std::string::npos)
-        << e.what();
-  }
+  const std::string message = Told(table.RecordChampion().outcome);
+  EXPECT_NE(message.find("на диске не осталось места"), std::string::npos)
+      << "the save reported success on a full disk: " << message;
   EXPECT_EQ(ReadBytes(dir / "toppop.res"), old);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"filler", "toppop.res"}));
 }
@@ -499,14 +484,14 @@ TEST_F(SaveChampions, ARealDiskWithNoFreeInodeRewritesTheFileInPlace) {
     ::close(fd);
   }
   Champions table(dir / "toppop.res");
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   table.PendingResult() = "00:01";
   table.SetNewChampionName("Ann");
   EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
   Pairs expected = Ranked(3);
   expected.insert(expected.begin(), {"Ann", "00:01"});
   EXPECT_EQ(ReadBytes(dir / "toppop.res"), FileOf(expected));
-  table.ClearChampions();
+  EXPECT_EQ(table.ClearChampions(), kDone);
   EXPECT_EQ(ReadBytes(dir / "toppop.res"), "");
   EXPECT_EQ(dir.Names().size(), static_cast<std::size_t>(filled) + 1);
 }
@@ -540,8 +525,8 @@ TEST_F(SaveChampions, TheNewFileIsBornPrivateAndEndsWithTheOldFilesPermissions) 
       };
       const mode_t before = ::umask(0);
       Champions table(StoreOver(file, calls));
-      table.LoadChampions();
-      table.ClearChampions();
+      EXPECT_EQ(table.LoadChampions(), kDone);
+      EXPECT_EQ(table.ClearChampions(), kDone);
       ::umask(before);
       ASSERT_EQ(born.size(), 1u);
       EXPECT_EQ(born[0] & 077, 0u) << std::oct << born[0];
@@ -584,14 +569,14 @@ TEST_F(SaveChampions, WhenTheDirectoryRefusesAReplacementTheFileIsRewrittenInPla
         const std::set<std::string> names = dir.Names();
         const ino_t inode = InodeOf(real);
         Champions table(StoreOver(dir / "toppop.res", calls));
-        table.LoadChampions();
+        EXPECT_EQ(table.LoadChampions(), kDone);
         Pairs expected;
         if (clearing) {
-          EXPECT_NO_THROW(table.ClearChampions());
+          EXPECT_EQ(table.ClearChampions(), kDone);
         } else {
           table.PendingResult() = "00:01";
           table.SetNewChampionName("Ann");
-          EXPECT_NO_THROW(table.RecordChampion());
+          EXPECT_EQ(table.RecordChampion().outcome, kDone);
           expected = Ranked(3);
           expected.insert(expected.begin(), {"Ann", "00:01"});
         }
@@ -625,12 +610,7 @@ TEST_F(SaveChampions, AFullDiskIsFoundBeforeTheFileIsRewrittenInPlace) {
       return ::write(fd, buffer, size);
     };
     Champions table(StoreOver(file, calls));
-    std::string message;
-    try {
-      ClearOrRecord(table, false);
-    } catch (const ChampionsError& e) {
-      message = e.what();
-    }
+    std::string message = Told(ClearOrRecord(table, false));
     EXPECT_EQ(message, Expected("Не удалось записать файл рекордов «%F»: " +
                                     store_text::Cause(err) + ". Прежний файл рекордов не изменён.",
                                 file, true));
@@ -716,7 +696,7 @@ TEST_F(SaveChampions, AFailedRewriteInPlacePutsTheOldBytesBackAndSaysSo) {
       sys::SystemCalls calls = RefusingNewFiles();
       c.breakIt(calls);
       Champions table(StoreOver(dir / "toppop.res", calls));
-      table.LoadChampions();
+      EXPECT_EQ(table.LoadChampions(), kDone);
       std::string expected = c.message;
       expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
       EXPECT_EQ(RecordAndFail(table), expected);
@@ -765,7 +745,7 @@ TEST_F(SaveChampions, WithNoTemporaryFileAndNoRewriteInPlaceTheDirectoryIsNamed)
     TempDir dir;
     WriteBytes(dir / "toppop.res", c.old);
     Champions table(StoreOver(dir / "toppop.res", c.calls));
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     std::string expected = c.message;
     expected.replace(expected.find('%'), 1, (dir / "toppop.res").string());
     if (const std::size_t at = expected.find('@'); at != std::string::npos) {
@@ -792,8 +772,8 @@ TEST_F(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
     };
     Champions early(StoreOver(file, calls()));  // started first
     Champions late(StoreOver(file, calls()));
-    early.LoadChampions();
-    late.LoadChampions();
+    EXPECT_EQ(early.LoadChampions(), kDone);
+    EXPECT_EQ(late.LoadChampions(), kDone);
 
     late.PendingResult() = "00:02";
     late.SetNewChampionName("Альфа");
@@ -806,7 +786,7 @@ TEST_F(TwoGames, EachSavesOnWhatTheOtherSavedAndAClearHoldsForBoth) {
     EXPECT_EQ(ReadBytes(file), FileOf(both));
     EXPECT_EQ(TableOf(early), both) << "the table shows what was written";
 
-    late.ClearChampions();
+    EXPECT_EQ(late.ClearChampions(), kDone);
     early.PendingResult() = "00:09";
     early.SetNewChampionName("Gamma");
     EXPECT_EQ(early.RecordChampion(), Recorded::Entered);
@@ -970,12 +950,7 @@ TEST_F(SaveChampions, AFileReplacedAllTheTimeIsGivenUpAfterThePatience) {
     return result;
   };
   Champions table(StoreOver(file, calls));
-  std::string message;
-  try {
-    table.ClearChampions();
-  } catch (const ChampionsError& e) {
-    message = e.what();
-  }
+  std::string message = Told(table.ClearChampions());
   EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл всё время "
                               "заменяется другой программой. Прежний файл рекордов не изменён.",
                               file));
@@ -1019,12 +994,7 @@ TEST_F(SaveChampions, ALinkOfAnotherUserInAStickyFolderIsNeverFollowed) {
                                 })));
       // The player is an ordinary user, not the neighbour and not the folder's owner (root).
       sys::Calls().geteuid = [] { return uid_t{1000}; };
-      std::string message;
-      try {
-        ClearOrRecord(table, clearing);
-      } catch (const ChampionsError& e) {
-        message = e.what();
-      }
+      std::string message = Told(ClearOrRecord(table, clearing));
       EXPECT_EQ(
           message,
           Expected(
@@ -1086,12 +1056,7 @@ TEST_F(SaveChampions, ALinkSwappedInAtTheOpenIsNeverOpenedThrough) {
     };
     Champions table(StoreOver(shared / "game" / "toppop.res", calls));
     sys::Calls().geteuid = [] { return uid_t{4242}; };
-    std::string message;
-    try {
-      table.ClearChampions();
-    } catch (const ChampionsError& e) {
-      message = e.what();
-    }
+    std::string message = Told(table.ClearChampions());
     EXPECT_FALSE(openedThrough);
     EXPECT_NE(message.find(folder ? "путь к нему идёт через символическую ссылку"
                                   : "это символическая ссылка другого пользователя"),
@@ -1124,7 +1089,7 @@ TEST_F(SaveChampions, TheNewFileOfAnotherUsersFileIsNoWiderThanEither) {
     Champions table(StoreOver(file));
     sys::Calls().geteuid = [] { return uid_t{4242}; };
     const mode_t before = ::umask(c.umask);
-    table.ClearChampions();
+    EXPECT_EQ(table.ClearChampions(), kDone);
     ::umask(before);
     EXPECT_EQ(fs::status(file).permissions(), c.expected);
     EXPECT_EQ(fs::file_size(file), 0u);
@@ -1144,7 +1109,7 @@ TEST_F(SaveChampions, RootKeepsTheOwnerOfAnotherUsersFile) {
   fs::permissions(file, fs::perms(0640));
   const ino_t inode = InodeOf(file);
   Champions table(StoreOver(file));
-  table.ClearChampions();
+  EXPECT_EQ(table.ClearChampions(), kDone);
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_NE(info.st_ino, inode) << "not replaced whole";
@@ -1161,10 +1126,10 @@ TEST_F(SaveChampions, EveryLinkOfAChainStaysAndTheFileAtItsEndIsReplaced) {
   fs::create_symlink("sub/a", dir / "toppop.res");
   fs::create_symlink("b", dir / "sub" / "a");
   Champions table(StoreOver(dir / "toppop.res"));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   table.PendingResult() = "00:00";
   table.SetNewChampionName("Ann");
-  table.RecordChampion();
+  EXPECT_EQ(table.RecordChampion().outcome, kDone);
   EXPECT_TRUE(fs::is_symlink(dir / "toppop.res"));
   EXPECT_TRUE(fs::is_symlink(dir / "sub" / "a"));
   EXPECT_EQ(ReadBytes(dir / "sub" / "b"), FileOf({{"Ann", "00:00"}, {"N1", "00:01"}}));
@@ -1195,17 +1160,20 @@ TEST_F(SaveChampions, TheTemporaryFileOfASaveStillRunningIsNotSweptAway) {
                                         const char* to) mutable {
     if (!running) {
       running = true;  // the other copy saves while this one is about to rename
-      try {
-        second.Update([](ChampionList) { return ChampionList{{"Other", "00:05"}}; });
-        besides = "saved";
-      } catch (const ChampionsError& e) {
-        besides = e.what();
-      }
+      besides = Told(second.Update([](ChampionList) {
+                             return ChampionList{{"Other", "00:05"}};
+                           })
+                         .outcome,
+                     "saved");
     }
     return ::renameat(fromDir, from, toDir, to);
   };
   sys::Calls() = calls;
-  EXPECT_NO_THROW(first.Update([](ChampionList) { return ChampionList{{"Ann", "00:01"}}; }));
+  EXPECT_EQ(first.Update([](ChampionList) {
+                   return ChampionList{{"Ann", "00:01"}};
+                 })
+                .outcome,
+            kDone);
   EXPECT_EQ(besides, "saved");
   EXPECT_EQ(ReadBytes(file), FileOf({{"Ann", "00:01"}}));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
@@ -1263,17 +1231,17 @@ TEST_F(Store, AFileReplacedFromAnotherMachineIsOpenedAgain) {
       c.breakIt(calls, &left);
       ChampionsStore store(file);
       sys::Calls() = calls;
-      std::string message;
-      ChampionList entries;
-      try {
-        store.Load(entries);
+      const StoreResult read = store.Load();
+      const ChampionList& entries = read.entries;
+      std::string message = Told(read.outcome);
+      if (message.empty()) {
         left = forEver ? 1000 : 1;
-        store.Update([](ChampionList onDisk) {
-          onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
-          return onDisk;
-        });
-      } catch (const ChampionsError& e) {
-        message = e.what();
+        message = Told(store
+                           .Update([](ChampionList onDisk) {
+                             onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
+                             return onDisk;
+                           })
+                           .outcome);
       }
       sys::Calls() = sys::SystemCalls::Real();
       if (forEver) {
@@ -1307,12 +1275,7 @@ TEST_F(SaveChampions, APipeSwappedInAtTheOpenIsToldAsAPipe) {
       return ::openat(at, name, flags, mode);
     };
     Champions table(StoreOver(file, calls));
-    std::string message;
-    try {
-      ClearOrRecord(table, clearing);
-    } catch (const ChampionsError& e) {
-      message = e.what();
-    }
+    std::string message = Told(ClearOrRecord(table, clearing));
     EXPECT_EQ(message, Expected("Не удалось записать файл рекордов «%F»: это именованный канал, "
                                 "а не обычный файл. Он оставлен как есть.",
                                 file, !clearing));
@@ -1349,7 +1312,7 @@ TEST_F(SaveChampions, TheSweepCostsLittleWhateverAnotherUserLeaves) {
   sys::Calls() = calls;
   // The files are the test runner's; the player is someone else.
   sys::Calls().geteuid = [] { return ::geteuid() == 4242 ? uid_t{4243} : uid_t{4242}; };
-  store.Update([](ChampionList onDisk) { return onDisk; });
+  EXPECT_EQ(store.Update([](ChampionList onDisk) { return onDisk; }).outcome, kDone);
   EXPECT_LE(opens, 10);
   EXPECT_LE(looks, 80);
   EXPECT_EQ(dir.Names().size(), 20001u) << "another user's file was removed";
@@ -1367,10 +1330,10 @@ TEST_F(SaveChampions, EachSaveRemovesOnlyAFewDeadTemporaries) {
     WriteBytes(dir / name, "half");
   }
   Champions table(StoreOver(file));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   std::vector<std::size_t> left;
   for (int save = 0; save < 3; ++save) {
-    table.ClearChampions();
+    EXPECT_EQ(table.ClearChampions(), kDone);
     left.push_back(dir.Names().size() - 1);
   }
   EXPECT_EQ(left, (std::vector<std::size_t>{12, 4, 0}));
@@ -1392,7 +1355,7 @@ TEST_F(LoadChampions, ANameThatIsNotARegularFileIsNeverOpened) {
     SCOPED_TRACE(clearing ? "clearing" : "loading");
     opened.clear();
     Champions table(StoreOver(file, calls));
-    EXPECT_THROW(clearing ? table.ClearChampions() : table.LoadChampions(), ChampionsError);
+    EXPECT_TRUE((clearing ? table.ClearChampions() : table.LoadChampions()).Failed());
     EXPECT_EQ(std::count(opened.begin(), opened.end(), "toppop.res"), 0);
     EXPECT_TRUE(fs::is_fifo(file));
   }
@@ -1420,12 +1383,7 @@ TEST_F(SaveChampions, AFileThatAppearsJustBeforeItIsCreatedIsTakenAsItStands) {
     return -1;
   };
   Champions table(StoreOver(file, calls));
-  std::string message;
-  try {
-    ClearOrRecord(table, false);
-  } catch (const ChampionsError& e) {
-    message = e.what();
-  }
+  std::string message = Told(ClearOrRecord(table, false));
   EXPECT_EQ(message, Expected("Не удалось записать файл рекордов «%F»: на диске не осталось "
                               "места. Прежний файл рекордов не изменён.",
                               file, true));
@@ -1448,9 +1406,9 @@ TEST_F(SaveChampions, ANameThatBecomesALinkAtTheOpenIsLookedAtAgain) {
     return ::openat(at, name, flags, mode);
   };
   Champions table(StoreOver(file, calls));
-  EXPECT_NO_THROW(table.LoadChampions());
+  EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_EQ(TableOf(table), Ranked(1));
-  EXPECT_NO_THROW(table.ClearChampions());
+  EXPECT_EQ(table.ClearChampions(), kDone);
   EXPECT_TRUE(fs::is_symlink(file));
   EXPECT_EQ(ReadBytes(dir / "real.res"), "");
 }
@@ -1476,9 +1434,9 @@ TEST_F(SaveChampions, TheFolderOwnersOrThePlayersOwnLinkInAStickyFolderIsFollowe
     fs::permissions(shared.Path(), fs::perms(01777));
     Champions table(StoreOver(file));
     sys::Calls().geteuid = [player] { return player; };
-    EXPECT_NO_THROW(table.LoadChampions());
+    EXPECT_EQ(table.LoadChampions(), kDone);
     EXPECT_EQ(TableOf(table), Ranked(1));
-    EXPECT_NO_THROW(table.ClearChampions());
+    EXPECT_EQ(table.ClearChampions(), kDone);
     EXPECT_EQ(ReadBytes(real), "");
     EXPECT_TRUE(fs::is_symlink(file));
   }
@@ -1500,7 +1458,7 @@ TEST_F(LoadChampions, ReadingStopsWhereTheTableEnds) {
       return n;
     };
     Champions table(StoreOver(file, calls));
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     EXPECT_EQ(TableOf(table), Ranked(10));
     EXPECT_LT(read, std::size_t{1} << 20) << "read on past the table";
   }
@@ -1549,7 +1507,7 @@ TEST_F(SaveChampions, WithoutUnnamedFilesATakenTemporaryNameIsNoFailure) {
       return ::getrandom(buffer, size, flags);
     };
     Champions table(StoreOver(file, calls));
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     table.PendingResult() = "00:00";
     table.SetNewChampionName("Ann");
     EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
@@ -1589,22 +1547,13 @@ TEST_F(Store, AWriterHoldsTheFileAloneWithFlockOrFcntlLocks) {
                   : "другой программой или другой копией игры";
     std::string whileWriting;
     std::string loadWhileWriting;
-    first.Update([&](ChampionList onDisk) {
-      try {
-        second.Update([](ChampionList) { return ChampionList{}; });
-        whileWriting = "saved";
-      } catch (const ChampionsError& e) {
-        whileWriting = e.what();
-      }
-      try {
-        ChampionList read;
-        second.Load(read);
-        loadWhileWriting = "loaded";
-      } catch (const ChampionsError& e) {
-        loadWhileWriting = e.what();
-      }
+    const StoreResult written = first.Update([&](ChampionList onDisk) {
+      whileWriting =
+          Told(second.Update([](ChampionList) { return ChampionList{}; }).outcome, "saved");
+      loadWhileWriting = Told(second.Load().outcome, "loaded");
       return onDisk;
     });
+    EXPECT_EQ(written.outcome, kDone);
     EXPECT_EQ(whileWriting, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 "
                                      "секунд занят " +
                                          holder + ". Прежний файл рекордов не изменён.",
@@ -1616,25 +1565,19 @@ TEST_F(Store, AWriterHoldsTheFileAloneWithFlockOrFcntlLocks) {
     EXPECT_EQ(ReadBytes(file), FileOf(Ranked(1)));
     // Free again: taken at once; and a load while another load reads shares the file.
     pauses = 0;
-    EXPECT_NO_THROW(first.Update([](ChampionList onDisk) { return onDisk; }));
+    EXPECT_EQ(first.Update([](ChampionList onDisk) { return onDisk; }).outcome, kDone);
     std::string nestedLoad = "not run";
     sys::Calls().read = [&, nested = false](int fd, void* buffer, std::size_t size) mutable {
       if (!nested) {
         nested = true;
-        try {
-          ChampionList entries;
-          second.Load(entries);
-          nestedLoad = "loaded";
-        } catch (const ChampionsError& e) {
-          nestedLoad = e.what();
-        }
+        nestedLoad = Told(second.Load().outcome, "loaded");
       }
       return ::read(fd, buffer, size);
     };
-    ChampionList entries;
-    first.Load(entries);
+    const StoreResult read = first.Load();
+    EXPECT_EQ(read.outcome, kDone);
     EXPECT_EQ(nestedLoad, "loaded");
-    EXPECT_EQ(PairsOf(entries), Ranked(1));
+    EXPECT_EQ(PairsOf(read.entries), Ranked(1));
     EXPECT_EQ(pauses, 0) << "a free file was waited for";
     EXPECT_EQ(first.TakeNotice(), "") << "a lock worked";
   }
@@ -1695,14 +1638,11 @@ TEST_F(Store, TheHolderIsNamedWhereTheLocksNumberTheDeviceByItsMount) {
     ChampionsStore first(file);
     ChampionsStore second(file);
     std::string message;
-    first.Update([&](ChampionList onDisk) {
-      try {
-        second.Update([](ChampionList) { return ChampionList{}; });
-      } catch (const ChampionsError& e) {
-        message = e.what();
-      }
+    const StoreResult written = first.Update([&](ChampionList onDisk) {
+      message = Told(second.Update([](ChampionList) { return ChampionList{}; }).outcome);
       return onDisk;
     });
+    EXPECT_EQ(written.outcome, kDone);
     EXPECT_EQ(message,
               Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд "
                        "занят " +
@@ -1733,7 +1673,7 @@ TEST_F(Store, WithNoLockAtAllASaveWrittenOverIsMadeAgainAndThePlayerToldOnce) {
   auto store = StoreOver(file, calls);
   ChampionsStore* const raw = store.get();
   Champions table(std::move(store));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   table.PendingResult() = "00:07";
   table.SetNewChampionName("Ann");
   EXPECT_EQ(table.RecordChampion(), Recorded::Entered);
@@ -1741,7 +1681,7 @@ TEST_F(Store, WithNoLockAtAllASaveWrittenOverIsMadeAgainAndThePlayerToldOnce) {
   EXPECT_EQ(ReadBytes(file), FileOf(all));
   EXPECT_EQ(TableOf(table), all);
   EXPECT_EQ(raw->TakeNotice(), store_text::NoLockWorks(file));
-  table.ClearChampions();
+  EXPECT_EQ(table.ClearChampions(), kDone);
   EXPECT_EQ(raw->TakeNotice(), "") << "said twice";
   EXPECT_EQ(fs::file_size(file), 0u);
 }
@@ -1766,10 +1706,10 @@ TEST_F(Store, ANoticeIsToldThoughTheSaveThenFailed) {
     return ::read(fd, buffer, size);
   };
   auto store = StoreOver(file, calls);
-  EXPECT_THROW(store->Update([](ChampionList) {
-    return ChampionList{{"Ann", "00:01"}};
-  }),
-               ChampionsError);
+  EXPECT_TRUE(store->Update([](ChampionList) {
+                     return ChampionList{{"Ann", "00:01"}};
+                   })
+                  .outcome.Failed());
   EXPECT_EQ(store->TakeNotice(), store_text::NoLockWorks(file));
 }
 
@@ -1782,10 +1722,10 @@ TEST_F(SaveChampions, AFileWithTwoNamesIsRewrittenInPlace) {
   WriteBytes(file, FileOf(Ranked(2)));
   fs::create_hard_link(file, dir / "backup.res");
   Champions table(StoreOver(file));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   table.PendingResult() = "00:00";
   table.SetNewChampionName("Ann");
-  table.RecordChampion();
+  EXPECT_EQ(table.RecordChampion().outcome, kDone);
   const std::string now = FileOf({{"Ann", "00:00"}, {"N1", "00:01"}, {"N2", "00:02"}});
   EXPECT_EQ(ReadBytes(file), now);
   EXPECT_EQ(ReadBytes(dir / "backup.res"), now);
@@ -1862,12 +1802,7 @@ TEST_F(SaveChampions, InAFolderOthersMayWriteOnlyThePlayersOwnSingleNamedFileIsW
         sys::Calls().geteuid = [player] { return player; };
       }
       fs::permissions(dir.Path(), c.folder);
-      std::string message;
-      try {
-        ClearOrRecord(table, clearing);
-      } catch (const ChampionsError& e) {
-        message = e.what();
-      }
+      std::string message = Told(ClearOrRecord(table, clearing));
       if (c.refusal == nullptr) {
         EXPECT_EQ(message, "");
         EXPECT_EQ(ReadBytes(file),
@@ -1940,8 +1875,8 @@ TEST_F(SaveChampions, TheAclAndExtendedAttributesOfTheFileAreKept) {
       };
     }
     Champions table(StoreOver(file, calls));
-    table.LoadChampions();
-    table.ClearChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
+    EXPECT_EQ(table.ClearChampions(), kDone);
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(fs::file_size(file), 0u);
@@ -1980,7 +1915,7 @@ TEST_F(LoadChampions, AFileThatKeepsGrowingIsReadToItsSizeAtTheStart) {
     return ::openat(at, name, flags, mode);
   };
   Champions table(StoreOver(file, calls));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_LT(reads, 10) << "read on as the file grew";
   EXPECT_EQ(TableOf(table), (Pairs{{"Ann", "01:00"}, {"Bob" + std::string(200000, 'b'), ""}}));
 }
@@ -2092,16 +2027,11 @@ TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
         Calls calls = inPlace ? RefusingNewFiles() : Calls::Real();
         const auto open = CountDescriptors(calls);
         Champions table(StoreOver(dir / "link.res", calls));
-        table.LoadChampions();
+        EXPECT_EQ(table.LoadChampions(), kDone);
         c.breakIt(sys::Calls(), successes);
         table.PendingResult() = "00:00";
         table.SetNewChampionName("Ann");
-        std::string message;
-        try {
-          table.RecordChampion();
-        } catch (const ChampionsError& e) {
-          message = e.what();
-        }
+        std::string message = Told(table.RecordChampion().outcome);
         if (!message.empty()) {
           EXPECT_EQ(message.rfind(Expected("Не удалось ", file), 0), 0u) << message;
           EXPECT_NE(message.find("«" + (dir / "link.res").string() + "»"), std::string::npos)
@@ -2116,7 +2046,7 @@ TEST_F(SaveChampions, AnyCallFailingAtAnyMomentLeavesTheOldOrTheNewTable) {
         }
         EXPECT_EQ(*open, std::set<int>{}) << "descriptors left open";
         sys::Calls() = calls;
-        table.SaveChampions();
+        EXPECT_EQ(table.SaveChampions(), kDone);
         EXPECT_EQ(ReadBytes(file), FileOf(now));
         EXPECT_EQ(dir.Names(), (std::set<std::string>{"link.res", "toppop.res"}));
         EXPECT_TRUE(fs::is_symlink(dir / "link.res"));
@@ -2199,11 +2129,11 @@ TEST_F(SaveChampions, InterruptedAndShortCallsAreMadeAgainUntilDone) {
       c.breakIt(calls);
       const auto open = CountDescriptors(calls);
       Champions table(StoreOver(file, calls));
-      EXPECT_NO_THROW(table.LoadChampions());
+      EXPECT_EQ(table.LoadChampions(), kDone);
       EXPECT_EQ(TableOf(table), old);
       table.PendingResult() = "00:00";
       table.SetNewChampionName("Ann");
-      EXPECT_NO_THROW(table.RecordChampion());
+      EXPECT_EQ(table.RecordChampion().outcome, kDone);
       EXPECT_EQ(ReadBytes(file), FileOf(now));
       EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
       EXPECT_EQ(*open, std::set<int>{}) << "descriptors left open";
@@ -2231,9 +2161,9 @@ TEST_F(SaveChampions, AReplacedFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
   const fs::path file = dir / "toppop.res";
   WriteBytes(file, FileOf(Ranked(2)));
   Champions table(StoreOver(file, seam));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   calls->clear();
-  EXPECT_NO_THROW(table.ClearChampions());
+  EXPECT_EQ(table.ClearChampions(), kDone);
   EXPECT_EQ(ReadBytes(file), "");
   const auto rename = std::find(calls->begin(), calls->end(), "rename");
   ASSERT_NE(rename, calls->end());
@@ -2274,15 +2204,11 @@ TEST_F(Store, ALockRefusedIsToldFromALockMissing) {
     ChampionsStore first(file);
     ChampionsStore second(file);
     std::string message;
-    first.Update([&](ChampionList onDisk) {
-      try {
-        second.Update([](ChampionList) { return ChampionList{}; });
-        message = "saved";
-      } catch (const ChampionsError& e) {
-        message = e.what();
-      }
+    const StoreResult written = first.Update([&](ChampionList onDisk) {
+      message = Told(second.Update([](ChampionList) { return ChampionList{}; }).outcome, "saved");
       return onDisk;
     });
+    EXPECT_EQ(written.outcome, kDone);
     EXPECT_EQ(message, Expected("Не удалось сохранить файл рекордов «%F»: файл больше 5 секунд "
                                 "занят другой программой или другой копией игры. Прежний файл "
                                 "рекордов не изменён.",
@@ -2330,8 +2256,8 @@ TEST_F(SaveChampions, NoAttributesAndNoProcAreNoReasonNotToReplaceTheFileWhole) 
     WriteBytes(file, FileOf(Ranked(2)));
     const ino_t inode = InodeOf(file);
     Champions table(StoreOver(file, calls));
-    table.LoadChampions();
-    EXPECT_NO_THROW(table.ClearChampions());
+    EXPECT_EQ(table.LoadChampions(), kDone);
+    EXPECT_EQ(table.ClearChampions(), kDone);
     EXPECT_EQ(ReadBytes(file), "");
     EXPECT_NE(InodeOf(file), inode) << "rewritten in place, not replaced whole";
     EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
@@ -2350,14 +2276,14 @@ TEST_F(SaveChampions, AShorterTableRewrittenInPlaceHidesTheOldTailUntilTheCut) {
     return -1;
   };
   Champions table(StoreOver(file, calls));
-  table.LoadChampions();
-  table.ClearChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
+  EXPECT_EQ(table.ClearChampions(), kDone);
   const std::string bytes = ReadBytes(file);
   EXPECT_EQ(bytes, "\x1a" + FileOf(Ranked(5)).substr(1));
   EXPECT_EQ(PairsOf(ParseChampions(bytes)), Pairs{});
   table.PendingResult() = "00:09";
   table.SetNewChampionName("Ann");
-  table.RecordChampion();
+  EXPECT_EQ(table.RecordChampion().outcome, kDone);
   EXPECT_EQ(PairsOf(ParseChampions(ReadBytes(file))), (Pairs{{"Ann", "00:09"}}));
 }
 

@@ -23,7 +23,7 @@ TEST(LoadChampions, MissingFileIsCreatedEmptyInTheWorkingDirectory) {
   fs::current_path(dir.Path());
   Champions table;
   table.PendingResult() = "01:00";
-  EXPECT_NO_THROW(table.LoadChampions());
+  EXPECT_EQ(table.LoadChampions(), kDone);
   fs::current_path(before);
   EXPECT_EQ(table.ChampionCount(), 0);
   EXPECT_EQ(table.PendingResult(), "01:00") << "loading must not touch the pending result";
@@ -62,12 +62,7 @@ TEST(LoadChampions, FailuresNameTheFullPathsAndWhatFailed) {
     const std::set<std::string> names = dir.Names();
     InDirectory(dir.Path(), [&] {
       Champions table(c.file);
-      try {
-        table.LoadChampions();
-        ADD_FAILURE() << "no error";
-      } catch (const ChampionsError& e) {
-        EXPECT_EQ(e.what(), Expected(c.message, dir / c.file));
-      }
+      EXPECT_EQ(table.LoadChampions().Text(), Expected(c.message, dir / c.file));
       EXPECT_EQ(table.ChampionCount(), 0);
     });
     EXPECT_EQ(dir.Names(), names) << "loading changed the directory";
@@ -78,9 +73,9 @@ TEST(LoadChampions, LoadingAgainStartsFromAnEmptyTable) {
   TempDir dir;
   WriteBytes(dir / "toppop.res", FileOf(Ranked(5)));
   Champions table(dir / "toppop.res");
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   WriteBytes(dir / "toppop.res", FileOf(Ranked(2)));
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_EQ(TableOf(table), Ranked(2));
 }
 
@@ -169,7 +164,7 @@ TEST(RecordChampion, FileHoldsTwoLinesPerEntryInRankOrderAndReadsBackTheSame) {
     EXPECT_EQ(lineEnds, 2 * expected.size());
 
     Champions again(t.dir / "toppop.res");
-    again.LoadChampions();
+    EXPECT_EQ(again.LoadChampions(), kDone);
     EXPECT_EQ(TableOf(again), expected);
     EXPECT_EQ(t.dir.Names(), std::set<std::string>{"toppop.res"}) << "a temporary file was left";
   }
@@ -207,9 +202,9 @@ TEST(SetNewChampionName, NamesThatWouldBreakTheFileReadBackAsTheSameTable) {
     t.table.PendingResult() = "00:30";
     t.table.SetNewChampionName(c.typed);
     EXPECT_EQ(t.table.NewChampionName(), c.kept);
-    t.table.RecordChampion();
+    EXPECT_EQ(t.table.RecordChampion().outcome, kDone);
     Champions again(t.dir / "toppop.res");
-    again.LoadChampions();
+    EXPECT_EQ(again.LoadChampions(), kDone);
     EXPECT_EQ(TableOf(again), (Pairs{{c.kept, "00:30"}, {"Old", "01:00"}}));
   }
 }
@@ -219,7 +214,7 @@ TEST(ClearChampions, LeavesAnEmptyFileAndKeepsThePendingResult) {
   fs::permissions(t.dir / "toppop.res", fs::perms(0640));
   t.table.PendingResult() = "00:07";
   t.table.SetNewChampionName("Ann");
-  t.table.ClearChampions();
+  EXPECT_EQ(t.table.ClearChampions(), kDone);
   EXPECT_EQ(TableOf(t.table), Pairs{});
   EXPECT_EQ(t.table.PendingResult(), "00:07");
   EXPECT_EQ(t.table.NewChampionName(), "Ann");
@@ -227,7 +222,7 @@ TEST(ClearChampions, LeavesAnEmptyFileAndKeepsThePendingResult) {
   EXPECT_EQ(fs::status(t.dir / "toppop.res").permissions(), fs::perms(0640));
   EXPECT_EQ(t.dir.Names(), std::set<std::string>{"toppop.res"});
   Champions again(t.dir / "toppop.res");
-  again.LoadChampions();
+  EXPECT_EQ(again.LoadChampions(), kDone);
   EXPECT_EQ(again.ChampionCount(), 0);
 }
 
@@ -242,10 +237,10 @@ TEST(SaveChampions, ASymbolicLinkStaysAndTheFileItPointsToIsReplaced) {
     }
     fs::create_symlink("../scores/best.res", dir / "game" / "toppop.res");
     Champions table(dir / "game" / "toppop.res");
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
     table.PendingResult() = "00:01";
     table.SetNewChampionName("Ann");
-    table.RecordChampion();
+    EXPECT_EQ(table.RecordChampion().outcome, kDone);
     ASSERT_TRUE(fs::is_symlink(dir / "game" / "toppop.res"));
     EXPECT_EQ(fs::read_symlink(dir / "game" / "toppop.res"), "../scores/best.res");
     Pairs expected = dangling ? Pairs{} : Ranked(2);
@@ -263,7 +258,7 @@ TEST(TwoGames, AResultPushedOutMeanwhileIsNotRecorded) {
   const fs::path file = dir / "toppop.res";
   WriteBytes(file, FileOf({{"Old", "00:30"}}));
   Champions slow(file);
-  slow.LoadChampions();
+  EXPECT_EQ(slow.LoadChampions(), kDone);
   slow.PendingResult() = "00:20";
   ASSERT_TRUE(slow.CheckResult());
   WriteBytes(file, FileOf(Ranked(10)));  // what the other game saved meanwhile
@@ -281,7 +276,7 @@ TEST(RecordChampion, ATooSlowPendingResultIsToldApartFromOnePushedOut) {
   const fs::path file = dir / "toppop.res";
   WriteBytes(file, FileOf(Ranked(10)));
   Champions table(file);
-  table.LoadChampions();
+  EXPECT_EQ(table.LoadChampions(), kDone);
   table.PendingResult() = "00:11";  // slower than the tenth
   ASSERT_FALSE(table.CheckResult());
   table.SetNewChampionName("Late");

@@ -20,7 +20,6 @@
 #include <thread>
 
 #include "champions/champions.h"
-#include "champions/error.h"
 #include "fixtures/fake_store.h"
 #include "fixtures/form_table.h"
 #include "forms/champions_thread.h"
@@ -90,10 +89,10 @@ TEST(ChampionsThread, ClicksAndKeysWaitForTheCallUnderWay) {
       }
     });
     reading = true;
-    ChampionList entries;
-    worker.thread->Load(entries);
+    const StoreResult read = worker.thread->Load();
     reading = false;
-    EXPECT_EQ(entries, testing::Entries(2));
+    EXPECT_EQ(read.outcome.Text(), "");
+    EXPECT_EQ(read.entries, testing::Entries(2));
     EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }))
         << "the click was lost on the way";
     EXPECT_EQ(clicksDuringTheRead, 0) << "taken while the read waited";
@@ -108,10 +107,10 @@ TEST(ChampionsThread, ACallIsWaitedForToItsEndWhenTheApplicationEndsMeanwhile) {
   worker.store->before = Sleep(milliseconds(400));
   QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
   const auto start = Clock::now();
-  ChampionList entries;
-  worker.thread->Load(entries);
+  const StoreResult read = worker.thread->Load();
   EXPECT_GE(Clock::now() - start, milliseconds(350));
-  EXPECT_EQ(entries, testing::Entries(3));
+  EXPECT_EQ(read.outcome.Text(), "");
+  EXPECT_EQ(read.entries, testing::Entries(3));
   // The next test's loops run again.
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   QApplication::exec();
@@ -125,29 +124,29 @@ TEST(ChampionsThread, ACallThatDoesNotEndIsGivenUpAfterThePatience) {
   worker.store->stored = testing::Entries(2);
   worker.store->before = Sleep(milliseconds(1500));
   const auto start = Clock::now();
-  try {
-    worker.thread->Update([](const ChampionList&) { return ChampionList{}; });
-    ADD_FAILURE() << "the update was waited for";
-  } catch (const ChampionsError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Файл чемпионов /home/player/toppop.res не ответил за 1 с: не отвечает диск или "
-              "сетевая папка, где он лежит. Игра больше не ждёт его; файл не изменён.");
-  }
+  EXPECT_EQ(worker.thread->Update([](const ChampionList&) { return ChampionList{}; }).outcome,
+            ChampionsOutcome::FileError(
+                "Файл чемпионов /home/player/toppop.res не ответил за 1 с: не отвечает диск или "
+                "сетевая папка, где он лежит. Игра больше не ждёт его; файл не изменён."))
+      << "the update was waited for";
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, milliseconds(300));
   EXPECT_LT(waited, milliseconds(1200)) << "waited for the store instead of the patience";
 
   // A read asked for meanwhile waits behind the stuck call, and is given up the same way.
-  ChampionList entries;
-  EXPECT_THROW(worker.thread->Load(entries), ChampionsError);
+  EXPECT_EQ(worker.thread->Load().outcome.Text(),
+            "Файл чемпионов /home/player/toppop.res не ответил за 1 с: не отвечает диск или "
+            "сетевая папка, где он лежит. Игра больше не ждёт его, таблица осталась такой, как "
+            "была.");
   EXPECT_LT(Clock::now() - start, milliseconds(1400));
 
   // The store comes back: the given-up clear empties nothing, the read left behind reads.
   worker.store->before = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&worker] { return worker.store->loads == 1; }, 5000));
   EXPECT_EQ(worker.store->stored, testing::Entries(2)) << "a given-up update wrote after all";
-  worker.thread->Load(entries);
-  EXPECT_EQ(entries, testing::Entries(2));
+  const StoreResult read = worker.thread->Load();
+  EXPECT_EQ(read.outcome.Text(), "");
+  EXPECT_EQ(read.entries, testing::Entries(2));
 }
 
 // Waited for without windows (as once the windows are gone at the end), a call is taken as it
@@ -158,9 +157,9 @@ TEST(ChampionsThread, ACallWaitedForWithoutWindowsIsTakenAsItEnds) {
   worker.store->stored = testing::Entries(2);
   worker.store->before = Sleep(milliseconds(50));
   const auto start = Clock::now();
-  ChampionList entries;
-  worker.thread->Load(entries);
-  EXPECT_EQ(entries, testing::Entries(2));
+  const StoreResult read = worker.thread->Load();
+  EXPECT_EQ(read.outcome.Text(), "");
+  EXPECT_EQ(read.entries, testing::Entries(2));
   EXPECT_LT(Clock::now() - start, milliseconds(10000)) << "waited for the patience";
 }
 
@@ -179,15 +178,11 @@ TEST(ChampionsThread, ACommandHeldForACallGivenUpRunsOnceItIsGivenUp) {
   bool ran = false;
   QObject context;
   QTimer::singleShot(50, [&] { WhenTableFree(&context, table, [&ran] { ran = true; }); });
-  try {
-    table.ReadChampions();
-    ADD_FAILURE() << "the read was waited for";
-  } catch (const ChampionsError&) {
-  }
+  EXPECT_TRUE(table.ReadChampions().Failed()) << "the read was waited for";
   EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 3000)) << "held until the store came back";
   // A read behind the stuck one ends only after it: nothing of this test is used afterwards.
   back = true;
-  EXPECT_NO_THROW(table.ReadChampions());
+  EXPECT_EQ(table.ReadChampions().Text(), "");
 }
 
 // What the store tells is handed over under the worker's lock while the windows take it at any
@@ -200,10 +195,9 @@ TEST(ChampionsThread, TheStoresNoticesAreTakenWhileACallRuns) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] { taken += worker.thread->TakeNotice(); });
   poll.start(1);
-  ChampionList entries;
-  worker.thread->Load(entries);
+  EXPECT_EQ(worker.thread->Load().outcome.Text(), "");
   worker.store->notice = "Второе.";
-  worker.thread->Load(entries);
+  EXPECT_EQ(worker.thread->Load().outcome.Text(), "");
   poll.stop();
   taken += worker.thread->TakeNotice();
   EXPECT_EQ(taken, "Блокировка файлов здесь не работает.Второе.");
@@ -235,7 +229,8 @@ TEST(ChampionsThread, AScreenReadersPressWaitsForTheCallUnderWay) {
     ASSERT_NE(button->actionInterface(), nullptr);
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   });
-  form1.ChampionTable().ReadChampions();  // a box would fail the test (tests/qt_main.cpp)
+  // A box would fail the test (tests/qt_main.cpp).
+  EXPECT_EQ(form1.ChampionTable().ReadChampions().Text(), "");
   store.before = nullptr;
   EXPECT_TRUE(QTest::qWaitFor([&store] { return store.stored.Get().empty(); }))
       << "the clear was dropped";

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "champions/error.h"
 #include "fixtures/fake_store.h"
 #include "fixtures/form_table.h"
 #include "forms/game_board.h"
@@ -48,11 +47,9 @@ int main(int argc, char** argv) {
   store->refuseUpdates = 1;
   form->ChampionTable().PendingResult() = "01:00";
   form->ChampionTable().SetNewChampionName("Оля");
-  try {
-    form->ChampionTable().RecordChampion();
+  if (!form->ChampionTable().RecordChampion().outcome.Failed()) {
     std::puts("the first save did not fail");
     return 2;
-  } catch (const fifteen::ChampionsError&) {
   }
   store->refuseUpdates = lost ? 1 : 0;
   QTimer::singleShot(0, [] { std::exit(1); });

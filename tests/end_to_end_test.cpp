@@ -19,6 +19,7 @@
 
 #include "fixtures/board_text.h"
 #include "fixtures/champions_files.h"
+#include "fixtures/outcomes.h"
 #include "fixtures/six_windows.h"
 #include "fixtures/window_driving.h"
 
@@ -199,7 +200,7 @@ TEST_F(EndToEnd, ChampionsWhileTheChampionsWindowIsOpenChangesNothing) {
   ActivateWindow(form2());
   ActivateWindow(form1());
   // The table changes behind the open window (as clearing from a file would on the next start).
-  form1().ChampionTable().ClearChampions();
+  EXPECT_EQ(form1().ChampionTable().ClearChampions(), kDone);
 
   form1().N10->trigger();
   QTest::qWait(50);

@@ -90,7 +90,7 @@ TEST_F(WindowFlows, TheStoresNoticeIsToldOnceAtStartUp) {
 TEST_F(WindowFlows, AReadRefusedWhileJudgingIsToldAfterTheJudgingTick) {
   flows.FormCreate();
   SolveTimedGame();
-  store.before = [] { throw ChampionsError("Не удалось прочитать файл рекордов: отказано."); };
+  store.failure = "Не удалось прочитать файл рекордов: отказано.";
   front.log.clear();
   flows.Timer2Timer();
   ASSERT_EQ(front.boxes.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(WindowFlows, TheEndWaitsForTheFileTriesAFailedSaveOnceMoreAndNamesWhatIsL
       table.PendingResult() = "01:00";
       table.SetNewChampionName("Оля");
       store.refuseUpdates = 1;
-      EXPECT_THROW(table.RecordChampion(), ChampionsError);
+      EXPECT_TRUE(table.RecordChampion().outcome.Failed());
       store.refuseUpdates = 1;
     }
     flows.Form4Button1Click(true, 0);
@@ -206,7 +206,7 @@ TEST_F(WindowFlows, AFileChangedByAnotherGameIsReadAgainAndShownInAnOpenChampion
   front.main.forms[FormId::Form2] = true;
   flows.StoreChanged();
   EXPECT_EQ(front.grid[1][1], "P1");
-  store.before = [] { throw ChampionsError("Не удалось открыть файл рекордов."); };
+  store.failure = "Не удалось открыть файл рекордов.";
   flows.StoreChanged();
   ASSERT_EQ(front.boxes.size(), 1u);
   EXPECT_EQ(front.boxes[0].text, "Не удалось открыть файл рекордов.");
@@ -252,7 +252,7 @@ TEST_F(WindowFlows, ACommandLetThroughWhileACallWaitsIsToldInRussian) {
     store.before = nullptr;
     flows.Form3Button1Click();  // inside the read below, as a front end without a hold would
   };
-  table.ReadChampions();
+  EXPECT_EQ(table.ReadChampions(), kDone);
   EXPECT_EQ(front.log,
             (Log{"store call: change", "box Ошибка over Form3: " + std::string(kGameFaultText)}));
   EXPECT_EQ(store.stored, testing::Entries(2));
@@ -267,7 +267,7 @@ TEST_F(WindowFlows, TheChampionsWindowOpenedWhileACallWaitsShowsTheTableAsLastRe
     store.before = nullptr;
     flows.Form2Show();
   };
-  table.ReadChampions();
+  EXPECT_EQ(table.ReadChampions(), kDone);
   EXPECT_EQ(front.boxes.size(), 0u);
   EXPECT_EQ(front.grid[1][1], "P1");
 }
@@ -277,7 +277,7 @@ TEST_F(WindowFlows, TheChampionsWindowReadsTheFileAsItOpensAndTellsAFailureOnceO
   store.stored = testing::Entries(1);
   flows.Form2Show();
   EXPECT_EQ(front.grid[1][1], "P1") << "read again as it opens";
-  store.before = [] { throw ChampionsError("Не удалось открыть файл рекордов."); };
+  store.failure = "Не удалось открыть файл рекордов.";
   flows.Form2Show();
   ASSERT_EQ(front.boxes.size(), 1u);
   EXPECT_EQ(front.boxes[0].over, FormId::Form2);

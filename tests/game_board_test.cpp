@@ -485,7 +485,7 @@ TEST(MainWindowEnd, AResultThatCouldNotBeSavedIsTriedAgainAndNamedWhenLost) {
       store.refuseUpdates = 1;
       table.PendingResult() = "01:00";
       table.SetNewChampionName("Оля");
-      EXPECT_THROW(table.RecordChampion(), ChampionsError);
+      EXPECT_TRUE(table.RecordChampion().outcome.Failed());
     }
     const int updates = store.updates;
     store.refuseUpdates = c.lastTryFails ? 1 : 0;
@@ -540,7 +540,7 @@ TEST(MainWindowEnd, TheSessionsEndSavesAsExitDoes) {
     store.refuseUpdates = 1;
     table.PendingResult() = "01:00";
     table.SetNewChampionName("Оля");
-    EXPECT_THROW(table.RecordChampion(), ChampionsError);
+    EXPECT_TRUE(table.RecordChampion().outcome.Failed());
     store.refuseUpdates = c.lastTryFails ? 1 : 0;
     ::testing::internal::CaptureStderr();
     if (c.signal != 0) {
@@ -652,7 +652,7 @@ TEST_F(MainWindow, WhileASaveWaitsForTheFilesLockTheWindowPaintsAndTheClockTicks
   PaintWatch paints(*form1);
   paints.Ask();
   const auto start = std::chrono::steady_clock::now();
-  form1->ChampionTable().ClearChampions();
+  EXPECT_EQ(form1->ChampionTable().ClearChampions(), kDone);
   const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_GE(waited, std::chrono::milliseconds(1000)) << "the save did not wait for the lock";
   EXPECT_GE(paints.Paints(), 10);
@@ -682,7 +682,7 @@ TEST(MainWindowClock, TheJudgingTickWaitsForACallOnTheFileUnderWay) {
   // count a second after the solving move.
   QTimer::singleShot(50, &form, [&form] { form.Timer2Timer(); });
   QTimer::singleShot(100, &form, [&form] { form.Timer2Timer(); });
-  form.ChampionTable().ClearChampions();
+  EXPECT_EQ(form.ChampionTable().ClearChampions(), kDone);
   EXPECT_TRUE(form.Timer2->isActive()) << "judged while the clear was under way";
   ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.Timer2->isActive(); }));
   store.before = nullptr;
@@ -704,7 +704,7 @@ TEST(MainWindowClock, AReadRefusedWhileJudgingIsToldAfterTheJudgingTick) {
   form.GameLogic().ApplySettings(true, 0);
   form.GameLogic().LayBoard(BoardFromText(" 1  2  3  4 /  5  6  7  8 /  9 10 11 12 / 13 14  . 15"));
   form.TileButton(16)->click();
-  store.before = [] { throw ChampionsError("Не удалось прочитать файл рекордов: отказано."); };
+  store.failure = "Не удалось прочитать файл рекордов: отказано.";
   {
     testing::MessageBoxWatcher box;
     form.Timer2Timer();
@@ -732,7 +732,7 @@ TEST(MainWindowEnd, ACloseWhileACallOnTheFileWaitsEndsTheGameAfterIt) {
     form.close();
     stayed = form.isVisible();
   });
-  form.ChampionTable().ClearChampions();
+  EXPECT_EQ(form.ChampionTable().ClearChampions(), kDone);
   store.before = nullptr;
   EXPECT_TRUE(stayed);
   EXPECT_EQ(RunMessageLoop(), 0);
@@ -772,7 +772,7 @@ TEST(MainWindowEnd, TheGameEndsThoughItsFileNeverAnswers) {
   table.PendingResult() = "01:00";
   table.SetNewChampionName("Оля");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(table.RecordChampion(), ChampionsError);
+  EXPECT_TRUE(table.RecordChampion().outcome.Failed());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
       << "the save was waited for";
   EXPECT_FALSE(table.Busy());
@@ -876,8 +876,9 @@ TEST(MainWindowStartUp, TheStoresNoticeIsShownOnce) {
 // The window tests' own guard: a modal box that no test answers fails the test that opened it,
 // with its text, and the test goes on.
 TEST(WindowTests, AModalBoxThatNobodyAnswersFailsTheTestWithItsText) {
-  EXPECT_NONFATAL_FAILURE(ShowFileError(nullptr, std::runtime_error("Файл toppop.res занят.")),
-                          "Ошибка: Файл toppop.res занят.");
+  EXPECT_NONFATAL_FAILURE(
+      ShowFileError(nullptr, ChampionsOutcome::FileError("Файл toppop.res занят.")),
+      "Ошибка: Файл toppop.res занят.");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -81,7 +81,7 @@ class ResultWindows : public ::testing::Test {
   // Loads the table from a file of these bytes.
   void Load(const std::string& bytes) {
     WriteBytes(ChampionsFile(), bytes);
-    table.LoadChampions();
+    EXPECT_EQ(table.LoadChampions(), kDone);
   }
 
   std::filesystem::path ChampionsFile() const { return dir / "toppop.res"; }
@@ -293,7 +293,7 @@ TEST_F(ResultWindows, ChampionRecordedWhileHiddenShowsAtNextActivation) {
 
   table.PendingResult() = "02:05";
   table.SetNewChampionName("Оля");
-  table.RecordChampion();
+  EXPECT_EQ(table.RecordChampion().outcome, kDone);
   std::vector<std::string> before = EmptyGrid();
   before[1] = "1 | Вася | 01:57";
   before[2] = "2 | Petr | 03:10";
@@ -309,7 +309,7 @@ TEST_F(ResultWindows, ChampionRecordedWhileHiddenShowsAtNextActivation) {
   ActivateWindow(main);
   table.PendingResult() = "00:42";
   table.SetNewChampionName("Ян");
-  table.RecordChampion();
+  EXPECT_EQ(table.RecordChampion().outcome, kDone);
   EXPECT_EQ(GridRows(form2), after);
   ActivateWindow(form2);
   EXPECT_EQ(GridRows(form2)[1], "1 | Ян | 00:42");

@@ -22,6 +22,7 @@
 #include "fixtures/board_rules.h"
 #include "fixtures/board_text.h"
 #include "fixtures/champions_rules.h"
+#include "fixtures/outcomes.h"
 #include "fixtures/random_walk.h"
 #include "fixtures/recording_window.h"
 #include "fixtures/temp_dir.h"
@@ -88,7 +89,7 @@ std::string Words(std::uint8_t minutes, std::uint8_t seconds) {
 class Soak {
  public:
   Soak(std::uint64_t seed, const std::filesystem::path& file) : rng_(seed), champions_(file) {
-    champions_.LoadChampions();
+    EXPECT_EQ(champions_.LoadChampions(), kDone);
   }
 
   // One random event, and what it must have done; empty when all is well.
@@ -198,7 +199,11 @@ class Soak {
     window_.SetFormVisible(FormId::Form6, false);
     window_.SetFormVisible(FormId::Form1, true);
     window_.SetButton17Enabled(false);
-    if (champions_.RecordChampion() != Recorded::Entered) {
+    const Recording recording = champions_.RecordChampion();
+    if (recording.outcome.Failed()) {
+      return "recording failed: " + std::string(recording.outcome.Text());
+    }
+    if (recording.recorded != Recorded::Entered) {
       return "the champion did not enter a file only this game writes";
     }
     ++recorded_;
@@ -223,7 +228,9 @@ class Soak {
 
   std::string ClearChampions() {
     event_ = "clear the champions";
-    champions_.ClearChampions();
+    if (const ChampionsOutcome cleared = champions_.ClearChampions(); cleared.Failed()) {
+      return "clearing failed: " + std::string(cleared.Text());
+    }
     if (champions_.ChampionCount() != 0 || std::filesystem::file_size(champions_.File()) != 0) {
       return "clearing left champions in the table or the file";
     }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +17,8 @@
 #include <unistd.h>
 
 #include "champions/champions.h"
-#include "champions/error.h"
 #include "champions/format.h"
+#include "champions/outcome.h"
 #include "champions/storage.h"
 #include "champions/store/messages.h"
 #include "clock/time_of_day.h"
@@ -45,7 +44,9 @@ EM_JS(void, PageTimer, (int interval, int enabled), { Module.page.timer(interval
 EM_JS(void, PageButton17, (int enabled), { Module.page.button17(!!enabled); });
 EM_JS(void, PageClickButton17, (), { Module.page.clickButton17(); });
 EM_JS(void, PageForm, (int form, int visible), { Module.page.form(form, !!visible); });
-EM_JS(void, PageError, (const char* text), { Module.page.error(UTF8ToString(text)); });
+EM_JS(void, PageError, (const char* text, int length), {
+  Module.page.error(UTF8ToString(text, length));
+});
 EM_JS(void, PageRaise, (int form), { Module.page.raise(form); });
 EM_JS(int, PageFormOpen, (int form), { return Module.page.formOpen(form) ? 1 : 0; });
 EM_JS(void, PageControlVisible, (int control, int visible), {
@@ -118,29 +119,35 @@ class PageStorage : public ChampionsStorage {
   // A browser keeps no folders: the file is known by its name.
   std::string ShownName() const override { return kStoredName; }
 
-  void Load(ChampionList& entries) override {
+  StoreResult Load() override {
     if (PageReadStored() != 0) {
-      throw ChampionsError(Failure("открыть", kRefused));
+      return {{}, ChampionsOutcome::FileError(Failure("открыть", kRefused))};
     }
-    entries = ParseChampions(Stored());
+    return {ParseChampions(Stored()), {}};
   }
 
-  ChampionList Update(const std::function<ChampionList(ChampionList stored)>& change) override {
+  StoreResult Update(const std::function<ChampionList(ChampionList stored)>& change) override {
     if (PageReadStored() != 0) {
-      throw ChampionsError(Failure("прочитать", kRefused, store_text::kNothingWritten));
+      return {
+          {},
+          ChampionsOutcome::FileError(Failure("прочитать", kRefused, store_text::kNothingWritten))};
     }
     ChampionList entries = change(ParseChampions(Stored()));
-    Write(FormatChampions(entries));
-    return entries;
+    ChampionsOutcome written = Write(FormatChampions(entries));
+    if (written.Failed()) {
+      return {{}, std::move(written)};
+    }
+    return {std::move(entries), {}};
   }
 
   // Puts a whole file in place of the stored one, as the game writes it.
-  static void Write(const std::string& bytes) {
+  static ChampionsOutcome Write(const std::string& bytes) {
     const int written = PageWriteStored(bytes.data(), static_cast<int>(bytes.size()));
     if (written != 0) {
-      throw ChampionsError(
+      return ChampionsOutcome::FileError(
           Failure("сохранить", written == 2 ? kFull : kRefused, store_text::kOldFileKept));
     }
+    return {};
   }
 
  private:
@@ -245,16 +252,18 @@ struct WebGame {
 
 WebGame* g = nullptr;
 
-// A champions operation: its failure is said to the player; 0 done, -1 failed.
-template <typename F>
-int Reported(F&& operation) {
-  try {
-    operation();
-    return 0;
-  } catch (const std::exception& error) {
-    PageError(error.what());
+// A text for the page's error box.
+void TellPage(std::string_view text) {
+  PageError(text.data(), Length(text));
+}
+
+// A champions operation's failure is said to the player; 0 done, -1 failed.
+int Reported(const ChampionsOutcome& outcome) {
+  if (outcome.Failed()) {
+    TellPage(outcome.Text());
     return -1;
   }
+  return 0;
 }
 
 // A text handed back to the page, valid until the next call that returns one; its length by
@@ -381,10 +390,10 @@ EMSCRIPTEN_KEEPALIVE void Form6Edit1Change(const char* utf8) {
 EMSCRIPTEN_KEEPALIVE void Form6Button1Click(const char* utf8) {
   g->flows.Form6Button1Click(utf8);
 }
-// The page's transaction for store call `id` has begun: it runs now. A fault is said to the
-// player.
+// The page's transaction for store call `id` has begun: it runs now (the call itself tells the
+// player what failed).
 EMSCRIPTEN_KEEPALIVE void RunStoreCall(int id) {
-  fifteen::Reported([id] { g->window.RunCall(id); });
+  g->window.RunCall(id);
 }
 // "Выход" and the main window's close box.
 EMSCRIPTEN_KEEPALIVE void N3Click() {
@@ -422,20 +431,21 @@ EMSCRIPTEN_KEEPALIVE int ImportEnd() {
   const fifteen::ChampionList entries = fifteen::importing->TakeEntries();
   fifteen::importing.reset();
   if (!fifteen::IsChampionsFile(entries)) {
-    PageError(fifteen::Failure("прочитать", "в нём нет таблицы чемпионов игры",
-                               fifteen::kStoredUnchanged, fifteen::importName)
-                  .c_str());
+    fifteen::TellPage(fifteen::Failure("прочитать", "в нём нет таблицы чемпионов игры",
+                                       fifteen::kStoredUnchanged, fifteen::importName));
     return -1;
   }
-  return fifteen::Reported([&] {
-    fifteen::PageStorage::Write(fifteen::FormatChampions(entries));
-    g->champions.LoadChampions();
-  });
+  const fifteen::ChampionsOutcome written =
+      fifteen::PageStorage::Write(fifteen::FormatChampions(entries));
+  if (written.Failed()) {
+    return fifteen::Reported(written);
+  }
+  return fifteen::Reported(g->champions.LoadChampions());
 }
 // A file brought in could not be read: `step` and `cause` as the desktop's reader says them.
 EMSCRIPTEN_KEEPALIVE void ImportFailed(const char* name, const char* step, const char* cause) {
   fifteen::importing.reset();
-  PageError(fifteen::Failure(step, cause, fifteen::kStoredUnchanged, name).c_str());
+  fifteen::TellPage(fifteen::Failure(step, cause, fifteen::kStoredUnchanged, name));
 }
 
 // The memory the game uses, which the page copies to undo a change the browser's store refused

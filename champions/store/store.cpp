@@ -196,8 +196,9 @@ class BoundedCall {
 
 ChampionsStore::ChampionsStore(std::filesystem::path file) : file_(std::move(file)) {}
 
-void ChampionsStore::Load(ChampionList& entries) {
-  entries.clear();
+// The file's own errors end where the game calls: each becomes the failure that the call returns.
+StoreResult ChampionsStore::Load() {
+  ChampionList entries;
   const std::filesystem::path file = file_;
   bool done = false;
   try {
@@ -212,14 +213,18 @@ void ChampionsStore::Load(ChampionList& entries) {
       call.WhileAwaited([&] { entries = std::move(read); });
     });
   } catch (const BoundedCall::Abandoned&) {
+  } catch (const ChampionsError& e) {
+    return {std::move(entries), ChampionsOutcome::FileError(e.what())};
   }
   if (!done) {
-    throw ChampionsError(Failure(Step::Read, file_, store_text::NoAnswer(Patience())));
+    return {
+        {},
+        ChampionsOutcome::FileError(Failure(Step::Read, file_, store_text::NoAnswer(Patience())))};
   }
+  return {std::move(entries), {}};
 }
 
-ChampionList ChampionsStore::Update(
-    const std::function<ChampionList(ChampionList onDisk)>& change) {
+StoreResult ChampionsStore::Update(const std::function<ChampionList(ChampionList onDisk)>& change) {
   const std::filesystem::path file = file_;
   ChampionList written;
   Notes notes;
@@ -248,16 +253,17 @@ ChampionList ChampionsStore::Update(
       }
     });
   } catch (const BoundedCall::Abandoned&) {
-  } catch (const ChampionsError&) {
+  } catch (const ChampionsError& e) {
     Tell(notes);
-    throw;
+    return {{}, ChampionsOutcome::FileError(e.what())};
   }
   if (!done) {
-    throw ChampionsError(Failure(Step::Save, file_, store_text::NoAnswer(Patience()),
-                                 store_text::kMayStillBeWritten));
+    return {{},
+            ChampionsOutcome::FileError(Failure(Step::Save, file_, store_text::NoAnswer(Patience()),
+                                                store_text::kMayStillBeWritten))};
   }
   Tell(notes);
-  return written;
+  return {std::move(written), {}};
 }
 
 long ChampionsStore::Patience() {
