@@ -210,14 +210,12 @@ TEST(SaveChampions, AFileSystemThatStopsAnsweringIsGivenUpAndTold) {
       }
       sys::Calls() = calls;
       int changes = 0;
-      std::string text = Told(store
-                                  .Update([&changes](ChampionList onDisk) {
-                                    ++changes;
-                                    onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
-                                    return onDisk;
-                                  })
-                                  .outcome,
-                              "saved");
+      const auto withAnn = [&changes](ChampionList onDisk) {
+        ++changes;
+        onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
+        return onDisk;
+      };
+      std::string text = Told(store.Update(withAnn).outcome, "saved");
       text += std::string("|") + (*hanging == 1 ? "told while hung" : "told after the hang");
       while (*hanging != 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -276,11 +274,12 @@ TEST(SaveChampions, APlayerWhoMayWriteOnlyTheFileSavesIntoIt) {
         return std::string("skip: ") + std::strerror(errno);
       }
       Champions table(file);
-      EXPECT_EQ(table.LoadChampions(), kDone);
+      if (const ChampionsOutcome loaded = table.LoadChampions(); loaded.Failed()) {
+        return Told(loaded);
+      }
       table.PendingResult() = "00:01";
       table.SetNewChampionName("Ann");
-      EXPECT_EQ(table.RecordChampion().outcome, kDone);
-      return std::string("saved");
+      return Told(table.RecordChampion().outcome, "saved");
     });
     fs::permissions(dir / "game", fs::perms(0755));
     ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
@@ -547,11 +546,12 @@ TEST(SaveChampions, AFileMountedOnItsOwnIsRewrittenInPlace) {
       return std::string("skip: ") + std::strerror(errno);
     }
     Champions table(std::make_unique<ChampionsStore>(file));
-    EXPECT_EQ(table.LoadChampions(), kDone);
+    if (const ChampionsOutcome loaded = table.LoadChampions(); loaded.Failed()) {
+      return Told(loaded);
+    }
     table.PendingResult() = "00:00";
     table.SetNewChampionName("Ann");
-    EXPECT_EQ(table.RecordChampion().outcome, kDone);
-    return std::string("saved");
+    return Told(table.RecordChampion().outcome, "saved");
   });
   ASSERT_TRUE(report.ended) << "the child did not finish within 10 s";
   if (report.text.rfind("skip: ", 0) == 0) {

@@ -1160,20 +1160,14 @@ TEST_F(SaveChampions, TheTemporaryFileOfASaveStillRunningIsNotSweptAway) {
                                         const char* to) mutable {
     if (!running) {
       running = true;  // the other copy saves while this one is about to rename
-      besides = Told(second.Update([](ChampionList) {
-                             return ChampionList{{"Other", "00:05"}};
-                           })
-                         .outcome,
-                     "saved");
+      const auto other = [](ChampionList) { return ChampionList{{"Other", "00:05"}}; };
+      besides = Told(second.Update(other).outcome, "saved");
     }
     return ::renameat(fromDir, from, toDir, to);
   };
   sys::Calls() = calls;
-  EXPECT_EQ(first.Update([](ChampionList) {
-                   return ChampionList{{"Ann", "00:01"}};
-                 })
-                .outcome,
-            kDone);
+  const auto ann = [](ChampionList) { return ChampionList{{"Ann", "00:01"}}; };
+  EXPECT_EQ(first.Update(ann).outcome, kDone);
   EXPECT_EQ(besides, "saved");
   EXPECT_EQ(ReadBytes(file), FileOf({{"Ann", "00:01"}}));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"toppop.res"});
@@ -1236,12 +1230,11 @@ TEST_F(Store, AFileReplacedFromAnotherMachineIsOpenedAgain) {
       std::string message = Told(read.outcome);
       if (message.empty()) {
         left = forEver ? 1000 : 1;
-        message = Told(store
-                           .Update([](ChampionList onDisk) {
-                             onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
-                             return onDisk;
-                           })
-                           .outcome);
+        const auto withAnn = [](ChampionList onDisk) {
+          onDisk.insert(onDisk.begin(), {"Ann", "00:00"});
+          return onDisk;
+        };
+        message = Told(store.Update(withAnn).outcome);
       }
       sys::Calls() = sys::SystemCalls::Real();
       if (forEver) {
