@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>

@@ -233,17 +233,21 @@ TEST(SaveBeforeEnd, NamesTheFileByTheStoresFullPath) {
 
 TEST_F(Table, ACallOnTheStoreWhileAnotherRunsIsRefused) {
   store().stored = Entries(1);
+  store().notice = "Блокировка файлов здесь не работает.";
   bool reentered = false;
   store().before = [this, &reentered] {
     store().before = nullptr;
     EXPECT_TRUE(table.Busy());
     EXPECT_EQ(table.ReadChampions(), ChampionsOutcome::GameFault());
+    EXPECT_EQ(table.TakeNotice(), "") << "told once the call has ended, not from within it";
     reentered = true;
   };
   EXPECT_EQ(table.LoadChampions(), kDone);
   EXPECT_TRUE(reentered);
   EXPECT_FALSE(table.Busy());
   EXPECT_EQ(Shown(), Entries(1));
+  EXPECT_EQ(store().loads, 1) << "the refused read reached the store";
+  EXPECT_EQ(table.TakeNotice(), "Блокировка файлов здесь не работает.");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -183,6 +184,23 @@ TEST(ChampionsThread, ACommandHeldForACallGivenUpRunsOnceItIsGivenUp) {
   // A read behind the stuck one ends only after it: nothing of this test is used afterwards.
   back = true;
   EXPECT_EQ(table.ReadChampions().Text(), "");
+}
+
+// A slip of the store's own code (not a failure of the file) ends its call, not the game: the
+// call fails as the windows tell it, the message of the code's own never shown, and the thread
+// takes the next call.
+TEST(ChampionsThread, AStoresOwnSlipFailsTheCallAndTheThreadGoesOn) {
+  Worker worker;
+  worker.store->stored = testing::Entries(1);
+  worker.store->before = [] { throw std::runtime_error("Нет памяти для таблицы."); };
+  EXPECT_EQ(worker.thread->Load().outcome, ChampionsOutcome::FileError("Нет памяти для таблицы."));
+  worker.store->before = [] { throw std::out_of_range("basic_string::substr"); };
+  EXPECT_EQ(worker.thread->Update([](ChampionList stored) { return stored; }).outcome,
+            ChampionsOutcome::GameFault());
+  worker.store->before = nullptr;
+  const StoreResult read = worker.thread->Load();
+  EXPECT_EQ(read.outcome, kDone);
+  EXPECT_EQ(read.entries, testing::Entries(1));
 }
 
 // What the store tells is handed over under the worker's lock while the windows take it at any
