@@ -6,7 +6,9 @@
 // the main thread's time in each kind of work before the board is drawn and before playable.
 //   node web/tests/trace.js [ours|peer|floor|DIR] [ROUNDS] [TRACE.json]
 // (ours is build/web or FIFTEEN_WEB_DIR, the peer FIFTEEN_PEER_WEB; TRACE.json keeps the last
-// round's trace for chromium's own viewer.)
+// round's trace for chromium's own viewer; TRACE_FONTS=1 lists the system fonts the renderer
+// looked up, each a synchronous call to the browser, with the work each was part of: "call" with
+// no file is the probe's.)
 import { chromium } from 'playwright-core';
 import fsp from 'node:fs/promises';
 import os from 'node:os';
@@ -24,6 +26,8 @@ const keep = process.argv[4] ?? null;
 const categories = [
   'devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink', 'blink.user_timing',
   'loading', 'v8', 'v8.wasm', 'disabled-by-default-devtools.timeline.stack', 'disabled-by-default-v8.wasm.detailed', 'toplevel', 'netlog',
+  // TRACE_FONTS=1: also the engine's font look-ups, each system font asked for by its family.
+  ...(process.env.TRACE_FONTS ? ['fonts', 'blink.fonts'] : []),
 ];
 
 // What a main-thread event is, in the terms of the page's start.
@@ -98,6 +102,16 @@ async function traceOnce(browser, server, kind, file) {
     if (e.name === 'ResourceReceiveResponse') r.response = at(e.ts);
     if (e.name === 'ResourceFinish') r.done = at(e.ts);
   }
+  // A system font asked for: its family, and the outermost work of the page it was part of.
+  const fonts = events.filter((e) => e.pid === start.pid && e.tid === start.tid &&
+    e.name === 'FontDataManager::onMatchFamilyStyle').map((e) => {
+    const within = main.filter((o) => o.ts <= e.ts && o.ts + (o.dur ?? 0) >= e.ts + (e.dur ?? 0) &&
+      /^(Layout|UpdateLayoutTree|FunctionCall|EvaluateScript|v8\.evaluateModule|FireAnimationFrame|ParseHTML)$/.test(o.name));
+    const inner = within.sort((a, b) => a.dur - b.dur)[0];
+    const stack = inner?.args?.beginData?.stackTrace ?? inner?.args?.data?.stackTrace ?? [];
+    const where = stack[0] ? `  (${stack[0].functionName || '(top)'}@${(stack[0].url ?? '').replace(/^.*\//, '')}:${stack[0].lineNumber}:${stack[0].columnNumber})` : '';
+    return { family: e.args?.family_name, from: at(e.ts), dur: (e.dur ?? 0) / 1000, in: inner ? kindOf(inner) + where : '?' };
+  });
   const origin = signals.origin;
   return {
     board: signals.board - origin,
@@ -110,6 +124,7 @@ async function traceOnce(browser, server, kind, file) {
     })),
     wasm: wasm.map((e) => ({ name: e.name, from: at(e.ts), to: at(e.ts + (e.dur ?? 0)), tid: e.tid })),
     requests: [...urls.values()],
+    fonts,
   };
 }
 
@@ -188,6 +203,10 @@ async function main() {
     console.log('WebAssembly (any thread of the renderer):');
     for (const w of last.wasm.filter((e) => e.from <= last.playable + 2)) {
       console.log(`  ${f(w.from)} ${f(w.to - w.from)}  ${w.name}${w.tid === last.main[0]?.tid ? '' : ` (thread ${w.tid})`}`);
+    }
+    if (process.env.TRACE_FONTS) {
+      console.log('system fonts looked up on the main thread (at, ms, family, in):');
+      for (const x of last.fonts) console.log(`  ${f(x.from)} ${f(x.dur)}  "${x.family}"  ${x.in}`);
     }
     if (rounds > 1) {
       const med = (key) => median(runs.map((r) => r[key]));
