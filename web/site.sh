@@ -54,7 +54,26 @@ version=${3:?}
 home=${4-}
 
 mkdir -p "$out/help"
-minify "$here/web/style.css" "$out/style.css"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+minify "$here/web/style.css" "$scratch/style.css"
+# The colours and faces the style sheet names once (its :root rule) are written into each rule
+# that uses them: the engine then resolves no custom property for each element it styles, and
+# the sheet is lighter (2.57 to 2.50 KB gzip). What the page sets as it runs (--desk-width,
+# layout.js) stays a property.
+/usr/bin/python3 - "$scratch/style.css" "$out/style.css" << 'EOF'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+root = re.search(r":root\{([^}]*)\}", text)
+names = dict(d.split(":", 1) for d in root.group(1).split(";") if d.strip())
+text = text.replace(root.group(0), "")
+for name, value in names.items():
+    text = text.replace(f"var({name.strip()})", re.sub(r",\s+", ",", value.strip()))
+left = [n.strip() for n in names if f"var({n.strip()}" in text]
+if left:
+    sys.exit(f"web site: style.css still asks for {left}")
+open(sys.argv[2], "w", encoding="utf-8").write(text)
+EOF
 # fonts.css, with its faces' ranges, is tools/web_fonts.sh's.
 minify "$out/fonts.css" "$out/fonts.min.css"
 mv "$out/fonts.min.css" "$out/fonts.css"
@@ -69,8 +88,6 @@ cp "$here/web/manifest.webmanifest" "$out/"
 # browser that refuses the page's modules (a file on disk, a sandboxed frame) refuses it whole,
 # and loading.js says why.
 rm -f "$out"/*.js
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 esbuild "$here/web/clock.js" --minify --charset=utf8 --log-level=warning --outfile="$scratch/clock.js"
 esbuild "$here/web/game.js" --bundle --format=iife --minify --charset=utf8 --log-level=warning \
   --outfile="$scratch/modules.js"
