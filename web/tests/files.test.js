@@ -157,6 +157,37 @@ describe('files brought in', () => {
     console.check();
   });
 
+  test('«Открыть toppop.res» opens the browser\'s file chooser: a click anywhere on the button, Space or Enter on it', async (t) => {
+    const { context } = await launch(t);
+    const { page, console } = await open(context, site.url);
+    // The browser's chooser is caught where it would open (the player would pick a file there).
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Page.enable');
+    await cdp.send('Page.setInterceptFileChooserDialog', { enabled: true });
+    const box = await page.locator('#FileBar label.file').boundingBox();
+    const ways = {
+      'a click in the middle': () => page.mouse.click(box.x + box.width / 2, box.y + box.height / 2),
+      'a click by the edge': () => page.mouse.click(box.x + 3, box.y + box.height - 3),
+      Space: () => page.focus('#OpenFile').then(() => page.keyboard.press(' ')),
+      Enter: () => page.focus('#OpenFile').then(() => page.keyboard.press('Enter')),
+    };
+    for (const [way, act] of Object.entries(ways)) {
+      const chooser = new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`${way}: no file chooser`)), 5000);
+        cdp.once('Page.fileChooserOpened', (event) => {
+          clearTimeout(timer);
+          resolve(event);
+        });
+      });
+      await act();
+      const { backendNodeId } = await chooser;
+      const { node } = await cdp.send('DOM.describeNode', { backendNodeId });
+      assert.equal(node.attributes[node.attributes.indexOf('id') + 1], 'OpenFile', way);
+    }
+    await cdp.detach();
+    console.check();
+  });
+
   for (const c of cases) {
     test(c.name, async (t) => {
       const { context } = await launch(t);
