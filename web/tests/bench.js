@@ -255,7 +255,14 @@ export const probe = (kind) => {
       if (!tile || !tile.checkVisibility() || tile.textContent.trim() === '') return false;
       tiles.push(tile);
     }
-    face ??= getComputedStyle(tiles[0]).font;
+    // The tiles' own face, the first of their families, as the floor names its one face: asked
+    // for the whole list, the engine would look up each installed family in it as well (in
+    // Chromium a synchronous call to the browser each, 1 to 1.5 ms of the frame), work the page
+    // itself never asks for.
+    if (!face) {
+      const style = getComputedStyle(tiles[0]);
+      face = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily.split(',')[0]}`;
+    }
     return document.fonts.check(face);
   };
   // Looked at in each frame, before it is drawn: a board on screen now is drawn by this frame,
