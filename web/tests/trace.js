@@ -25,7 +25,10 @@ const keep = process.argv[4] ?? null;
 
 const categories = [
   'devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink', 'blink.user_timing',
-  'loading', 'v8', 'v8.wasm', 'disabled-by-default-devtools.timeline.stack', 'disabled-by-default-v8.wasm.detailed', 'toplevel', 'netlog',
+  'loading', 'v8', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed', 'toplevel', 'netlog',
+  // The script's stack at each forced style and layout. Taking it costs the page: about 1.3 ms
+  // inside the first forced style of ours; TRACE_STACKS=0 leaves it out, for truer medians.
+  ...(process.env.TRACE_STACKS === '0' ? [] : ['disabled-by-default-devtools.timeline.stack']),
   // TRACE_FONTS=1: also the engine's font look-ups, each system font asked for by its family.
   ...(process.env.TRACE_FONTS ? ['fonts', 'blink.fonts'] : []),
 ];
