@@ -95,7 +95,9 @@ cat "$scratch/clock.js" "$scratch/modules.js" > "$out/game.js"
 
 # The page less its comments (the elements' ids, for the tests and their readers, and why each
 # part of its head is there): a player's browser has no use for them, and they are a third of
-# the page's bytes (3.9 to 3.4 KB gzip).
+# the page's bytes (3.9 to 3.4 KB gzip). Nor does it need the markup's indentation: the blanks
+# between its tags, where the page draws none (its windows' texts are within their elements),
+# would be some 150 text nodes more to parse and build before the first frame.
 # The store, the compiled game's loader and loading.js are written into the page's head as one
 # script, minified, and its SHA-256 into the page's policy, the one script written inline that
 # the policy runs: a file of its own would be asked for only when the parser reached it, and
@@ -104,7 +106,7 @@ cat "$here/web/storage.js" "$game/fifteen.js" "$here/web/loading.js" > "$scratch
 loading=$(esbuild "$scratch/head.js" --minify --charset=utf8 --log-level=warning)
 loading_hash=$(printf '%s' "$loading" | /usr/bin/python3 -c \
   'import base64, hashlib, sys; print(base64.b64encode(hashlib.sha256(sys.stdin.buffer.read()).digest()).decode())')
-perl -0777 -pe 's/<!--.*?-->\n?//gs' "$here/web/index.html" |
+perl -0777 -pe 's/<!--.*?-->\n?//gs; s/>\s+</></g; s/(<script data-inline="loading.js"><\/script>)/\n$1\n/' "$here/web/index.html" |
   sed "s|script-src 'self' 'wasm-unsafe-eval'|& 'sha256-$loading_hash'|" |
   LOADING=$loading awk '/^<script data-inline="loading.js"><\/script>$/ { print "<script>" ENVIRON["LOADING"] "</script>"; next } { print }' \
   > "$out/index.html"
