@@ -16,6 +16,29 @@ worker() {
   # page by the site's address "./" alone (index.html is the same file); the icons and the fonts'
   # licences it keeps when first asked for. Its version is the digest of every file of the site.
   # It is served minified, as the page's scripts are.
+  # What the page does not ask for at its start, the small windows' faces and the help pages, it
+  # fetches as one file, offline.pack: their bytes one after another behind a first line that
+  # says where each is, [address, start, end, type] from the end of that line. A fetch and an
+  # entry of the cache for each file are most of what keeping it costs the browser (about 4 ms
+  # of CPU and 0.1 MB of the page's process each). The files stay on the site for a page the
+  # worker does not serve.
+  packed="fonts/fifteen-round.woff2 fonts/fifteen-round-bold.woff2 fonts/fifteen-sans.woff2
+    $(cd "$out" && ls help/*.html | LC_ALL=C sort)"
+  /usr/bin/python3 - "$out" $packed <<'PACK'
+import json, os, sys
+out, files = sys.argv[1], sys.argv[2:]
+types = {".woff2": "font/woff2", ".html": "text/html; charset=utf-8"}
+index, bodies, at = [], [], 0
+for f in files:
+    body = open(os.path.join(out, f), "rb").read()
+    index.append([f, at, at + len(body), types[os.path.splitext(f)[1]]])
+    bodies.append(body)
+    at += len(body)
+line = json.dumps(index, separators=(",", ":")).encode() + b"\n"
+assert len(line) < 4096, "the pack's first line is read as its first 4 KB"
+with open(os.path.join(out, "offline.pack"), "wb") as pack:
+    pack.write(line + b"".join(bodies))
+PACK
   files=$(cd "$out" && find . -type f ! -name sw.js ! -name '*.map' | sed 's|^\./||' | LC_ALL=C sort)
   sum() {
     /usr/bin/python3 -c 'import base64, hashlib, sys
@@ -23,6 +46,9 @@ print("sha256-" + base64.b64encode(hashlib.sha256(open(sys.argv[1], "rb").read()
   }
   list="[\"./\", \"$(sum index.html)\"]"
   for f in $files; do
+    case " $(echo $packed) " in
+      *" $f "*) continue ;;
+    esac
     case $f in
       index.html | icons/* | fonts/*.LICENSE.txt) ;;
       *) list="$list, [\"$f\", \"$(sum "$f")\"]" ;;

@@ -9,7 +9,9 @@
 // browser's HTTP cache as it stands, with no request (what the page has just loaded is there),
 // and fetched past that cache when it is not there or not the one listed; a file missing or
 // still not the one listed (a deployment half done) fails the install, its cache is dropped, and
-// the installed copy goes on playing. A page
+// the installed copy goes on playing. What the page does not ask for at its start (the small
+// windows' faces, the help pages) comes in one file, offline.pack, which says where each of its
+// files lies in it, and each is served from there. A page
 // is served all its files from the version it was loaded from: an older version's cache stays
 // while a page loaded from it is open.
 "use strict";
@@ -20,6 +22,7 @@ const CACHE = `fifteen-${VERSION}`;
 const PAGE = new URL("./", self.location).href;
 // Which version each open page was loaded from, kept where a restarted worker finds it.
 const PAGES = "fifteen-pages";
+const PACK = new URL("offline.pack", self.location).href;
 
 async function fetchChecked([file, integrity]) {
   for (const cache of ["force-cache", "reload"]) {
@@ -89,6 +92,7 @@ async function dropUnused(arriving = null) {
   }
   await Promise.all(older.filter((k) => !used.has(k)).map((k) => {
     opened.delete(k);
+    packs.delete(k);
     return caches.delete(k);
   }));
 }
@@ -108,6 +112,43 @@ function open(name) {
   return opened.get(name);
 }
 const loadedFrom = new Map();
+
+// A version's pack: the files in it by their address, and its body, read once. A version's
+// own pack says where its files are, so a page of an older version is served that version's.
+const packs = new Map();
+function packOf(version) {
+  if (!packs.has(version)) {
+    packs.set(version, (async () => {
+      const response = await (await open(version)).match(PACK);
+      if (!response) {
+        return null;  // a version kept before there were packs: each file is an entry
+      }
+      const body = await response.blob();
+      const head = await body.slice(0, 4096).text();
+      const from = head.indexOf("\n") + 1;
+      const files = new Map(JSON.parse(head.slice(0, from)).map(([file, start, end, type]) =>
+        [new URL(file, self.location).href, {start: from + start, end: from + end, type}]));
+      return {body, files};
+    })());
+    packs.get(version).catch(() => packs.delete(version));
+  }
+  return packs.get(version);
+}
+
+// A file of a version: its own entry (what the page asks for at its start, and what was kept
+// at its first use), or its place in the version's pack.
+async function lookUp(version, key) {
+  const hit = await (await open(version)).match(key, {ignoreSearch: true});
+  if (hit) {
+    return hit;
+  }
+  const pack = await packOf(version);
+  const address = new URL(typeof key === "string" ? key : key.url);
+  address.search = "";
+  const file = pack && pack.files.get(address.href);
+  return file && new Response(pack.body.slice(file.start, file.end),
+    {headers: {"Content-Type": file.type}});
+}
 
 async function versionOf(clientId) {
   if (!clientId) {
@@ -141,8 +182,7 @@ self.addEventListener("fetch", (event) => {
   const key = new URL(request.url).pathname.endsWith("/index.html") ? PAGE : request;
   event.respondWith((async () => {
     const version = page ? CACHE : await versionOf(event.clientId);
-    const hit = await (await open(version)).match(key, {ignoreSearch: true}) ||
-                (version !== CACHE && await (await open(CACHE)).match(key, {ignoreSearch: true}));
+    const hit = await lookUp(version, key) || (version !== CACHE && await lookUp(CACHE, key));
     if (page && event.resultingClientId) {
       // Its files are served from this version from now on; the note for a worker started
       // again is written while the page loads.

@@ -202,6 +202,10 @@ for (const engine of engineNames) {
       await page.click('#N10');
       await waitShown(page, 'Form2');
       await waitText(page, 'Form2_Cell_1_1', 'Иван Ёлкин');
+      // Every window's faces too, those the worker keeps in its pack among them.
+      const unloaded = await page.run(() => Promise.all([...document.fonts].map((f) => f.load().catch(() => null)))
+        .then(() => [...document.fonts].filter((f) => f.status !== 'loaded').map((f) => f.family)));
+      assert.deepEqual(unloaded, [], 'every face loads from the offline copy');
       await page.checkFaults('the offline reload');
     });
   });

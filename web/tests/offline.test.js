@@ -86,13 +86,18 @@ test('a first visit asks for each file once, the small windows\' faces after the
 
   // The page is "/" and "/index.html" alike; the licences wait to be asked for. The browser
   // fetches the icon and the manifest by itself, for the tab and for installing, as it likes.
+  // What the page does not use at its start comes in one file, the worker's pack, and so not
+  // by itself as well.
   const asked = site.asked.map((p) => (p === '/index.html' ? '/' : p))
     .filter((p) => !['/sw.js', '/fifteen.svg', '/manifest.webmanifest'].includes(p));
-  const twice = asked.filter((p, i) => asked.indexOf(p) !== i);
+  const packed = JSON.parse((await fsp.readFile(path.join(siteRoot, 'offline.pack'), 'latin1')).split('\n')[0])
+    .map(([file]) => `/${file}`);
+  const twice = asked.filter((p, i) => asked.indexOf(p) !== i || packed.includes(p));
   assert.deepEqual(twice, [], `nothing is fetched twice (${asked.join(" ")})`);
   assert.ok(!asked.some((p) => p.endsWith('.LICENSE.txt')), 'no licence is fetched unasked');
+  assert.ok(asked.includes('/offline.pack'), 'the worker fetches its pack');
   for (const face of ['fifteen-round.woff2', 'fifteen-round-bold.woff2', 'fifteen-sans.woff2', 'fifteen-serif-bold.woff2']) {
-    assert.ok(asked.includes(`/fonts/${face}`), `the worker keeps ${face}`);
+    assert.ok(asked.includes(`/fonts/${face}`) || packed.includes(`/fonts/${face}`), `the worker keeps ${face}`);
   }
 
   await site.stop();
@@ -108,5 +113,9 @@ test('a first visit asks for each file once, the small windows\' faces after the
   await page.evaluate(() => Promise.all([...document.fonts].map((f) => f.load().catch(() => null))));
   assert.deepEqual(await page.evaluate(() => [...document.fonts].filter((f) => f.status !== 'loaded').map((f) => f.family)), [],
     'every face loads with the server gone');
+  // The help pages too, each a page of its own in its character set.
+  const help = await context.newPage();
+  await help.goto(`${site.url}help/rules.html`);
+  assert.equal(await help.title(), 'Правила игры — Пятнадцать');
   console.check();
 });
