@@ -11,9 +11,8 @@
 // still not the one listed (a deployment half done) fails the install, its cache is dropped, and
 // the installed copy goes on playing. What the page does not ask for at its start (the small
 // windows' faces, the help pages) comes in one file, offline.pack, which says where each of its
-// files lies in it, and each is served from there. A page
-// is served all its files from the version it was loaded from: an older version's cache stays
-// while a page loaded from it is open.
+// files lies in it, and each is served from there. A page is served all its files from the
+// version it was loaded from: an older version's cache stays while a page loaded from it is open.
 "use strict";
 
 const VERSION = "@VERSION@";
