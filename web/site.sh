@@ -22,8 +22,9 @@ worker() {
   # entry of the cache for each file are most of what keeping it costs the browser (about 4 ms
   # of CPU and 0.1 MB of the page's process each). The files stay on the site for a page the
   # worker does not serve.
-  packed="fonts/fifteen-round.woff2 fonts/fifteen-round-bold.woff2 fonts/fifteen-sans.woff2
-    $(cd "$out" && ls help/*.html | LC_ALL=C sort)"
+  packed="fonts/fifteen-round.woff2 fonts/fifteen-round-bold.woff2 fonts/fifteen-sans.woff2"
+  packed="$packed $(cd "$out" && find help -name '*.html' | LC_ALL=C sort | tr '\n' ' ')"
+  # shellcheck disable=SC2086 # the packed files, one word each
   /usr/bin/python3 - "$out" $packed <<'PACK'
 import json, os, sys
 out, files = sys.argv[1], sys.argv[2:]
@@ -46,7 +47,7 @@ print("sha256-" + base64.b64encode(hashlib.sha256(open(sys.argv[1], "rb").read()
   }
   list="[\"./\", \"$(sum index.html)\"]"
   for f in $files; do
-    case " $(echo $packed) " in
+    case " $packed " in
       *" $f "*) continue ;;
     esac
     case $f in
