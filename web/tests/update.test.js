@@ -18,6 +18,10 @@ async function publish(dir, version) {
   const script = path.join(dir, 'game.js');
   const js = (await fsp.readFile(script, 'utf8')).replace(/\nwindow\.testVersion = .*\n$/, '\n');
   await fsp.writeFile(script, `${js}\nwindow.testVersion = ${JSON.stringify(version)};\n`);
+  // A help page too, which the worker keeps in its pack with the small windows' faces.
+  const help = path.join(dir, 'help', 'rules.html');
+  const text = (await fsp.readFile(help, 'utf8')).replace(/\n<!--test-version .*-->\n$/, '\n');
+  await fsp.writeFile(help, `${text}\n<!--test-version ${version}-->\n`);
   rewriteWorker(dir);
 }
 
@@ -80,6 +84,8 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     await waitVersion(playing.page, 'v1');
     const late = await playing.page.evaluate(() => fetch('game.js').then((r) => r.text()));
     assert.match(late, /window\.testVersion = "v1"/, 'a file asked for later by the tab in play');
+    const help = await playing.page.evaluate(() => fetch('help/rules.html').then((r) => r.text()));
+    assert.match(help, /<!--test-version v1-->/, 'a help page asked for later by the tab in play, from its pack');
     playing.console.check();
     await playing.page.close();
     await page.reload(); // the version no page uses any more is dropped
