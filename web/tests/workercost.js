@@ -5,7 +5,7 @@
 // Beside the totals, each process's and each thread's CPU, to say where a difference goes (the
 // worker's thread, the page's, the network service, the browser's cache writes): the totals
 // move by tens of milliseconds with what else the machine runs, the worker's threads far less.
-//   node web/tests/workercost.js ROUNDS NAME=DIR[:block] ...
+//   node web/tests/workercost.js ROUNDS NAME=DIR[:block] ...   (a site named peer: the peer's page)
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -17,7 +17,8 @@ const rounds = Number(process.argv[2] ?? 10);
 const sites = process.argv.slice(3).map((arg) => {
   const [, name, dir, block] = /^([^=]+)=(.*?)(:block)?$/.exec(arg) ?? [];
   if (!name) throw new Error(`not NAME=DIR[:block]: ${arg}`);
-  return { name, dir: path.resolve(dir), block: Boolean(block) };
+  // The peer's page (named "peer", its folder FIFTEEN_PEER_WEB's) has its own signals.
+  return { name, dir: path.resolve(dir), block: Boolean(block), kind: name === 'peer' ? 'peer' : 'ours' };
 });
 if (sites.length === 0) {
   console.error('usage: node web/tests/workercost.js ROUNDS NAME=DIR[:block] ...');
@@ -90,7 +91,7 @@ async function visit(browser, cdp, site) {
     serviceWorkers: site.block ? 'block' : 'allow',
   });
   const page = await context.newPage();
-  await page.addInitScript(probe, 'ours');
+  await page.addInitScript(probe, site.kind);
   // The probe's reports, the latest of each.
   const heard = new Map();
   const waiting = new Map();
@@ -109,7 +110,7 @@ async function visit(browser, cdp, site) {
   const from = site.server.sent.length;
   await page.goto(site.server.url, { waitUntil: 'commit' });
   await report('playable');
-  if (!site.block) await page.evaluate(() => navigator.serviceWorker?.ready.then(() => true));
+  if (!site.block && site.kind === 'ours') await page.evaluate(() => navigator.serviceWorker?.ready.then(() => true));
   await settle(site.server, 400);
   const after = await threadTimes(cdp);
   const byThread = new Map();
