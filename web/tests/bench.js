@@ -298,7 +298,7 @@ function cpuSince(before, after) {
 }
 // The page's renderer: the one with the most private memory (a spare one holds little), leaving
 // out the browser's own user-interface renderer.
-function rendererMemory(times) {
+export function rendererMemory(times) {
   let most = 0;
   for (const [id, p] of times) {
     if (p.type !== 'renderer') continue;
@@ -314,7 +314,8 @@ function rendererMemory(times) {
   return most;
 }
 
-const settle = (server, quiet = 400) =>
+// Resolves once the server has been asked for nothing for `quiet` ms.
+export const settle = (server, quiet = 400) =>
   new Promise((resolve) => {
     let count = server.sent.length;
     const check = () => {

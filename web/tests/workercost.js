@@ -9,7 +9,7 @@
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import path from 'node:path';
-import { probe, serve } from './bench.js';
+import { probe, rendererMemory, serve, settle } from './bench.js';
 import { asRoot, chromiumPath, launchArgs } from './harness.js';
 import { median, quantile } from './stats.js';
 
@@ -51,37 +51,6 @@ async function threadTimes(cdp) {
   }
   return { processes, threads };
 }
-
-// The page's renderer, as bench.js finds it: the one with the most private memory, leaving out
-// the browser's own user-interface renderer.
-function rendererMemory(processes) {
-  let most = 0;
-  for (const [id, p] of processes) {
-    if (p.type !== 'renderer') continue;
-    try {
-      if (fs.readFileSync(`/proc/${id}/cmdline`, 'utf8').includes('--top-chrome-webui')) continue;
-      const rollup = fs.readFileSync(`/proc/${id}/smaps_rollup`, 'utf8');
-      const kbOf = (key) => Number(rollup.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
-      most = Math.max(most, (kbOf('Private_Clean') + kbOf('Private_Dirty')) * 1024);
-    } catch {
-      // the process ended
-    }
-  }
-  return most;
-}
-
-const settle = (server, quiet) =>
-  new Promise((resolve) => {
-    let count = server.sent.length;
-    const check = () => {
-      if (server.sent.length === count) resolve();
-      else {
-        count = server.sent.length;
-        setTimeout(check, quiet);
-      }
-    };
-    setTimeout(check, quiet);
-  });
 
 // A first visit as the benchmark makes it: to playable, the worker (where allowed) ready, the
 // server quiet for 400 ms.
