@@ -21,7 +21,6 @@
 // A second build of our site (FIFTEEN_BEFORE_WEB: its folder) is measured in the same rounds as
 // "before", for a change's before and after in one run; each request's bytes are listed for both.
 //   node web/tests/bench.js [ROUNDS] [CLICKS]      (FIFTEEN_PEER_WEB: the peer's folder)
-import { chromium } from 'playwright-core';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -30,7 +29,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
-import { asRoot, chromiumPath, launchArgs, newGame, siteRoot, tileCenters } from './harness.js';
+import { launchChromium, newGame, siteRoot, tileCenters } from './harness.js';
 import { median, ms, quantile } from './stats.js';
 
 const rounds = Number(process.argv[2] ?? 20);
@@ -525,12 +524,7 @@ async function main() {
   }
   if (beforeRoot) servers.before = await serve(beforeRoot);
   const kinds = Object.keys(servers);
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    chromiumSandbox: !asRoot,
-    args: launchArgs,
-  });
+  const browser = await launchChromium();
   const cdp = await browser.newBrowserCDPSession();
   try {
     console.log(`=== the web edition in headless chromium ${browser.version()}: ${rounds} rounds of ${kinds.join(', ')} ===`);

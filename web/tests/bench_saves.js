@@ -7,19 +7,14 @@ import { chromium } from 'playwright-core';
 import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { asRoot, chromiumPath, launchArgs, serve } from './harness.js';
+import { chromiumOptions, serve } from './harness.js';
 import { ms, quantile } from './stats.js';
 
 const count = Number(process.argv[2] ?? 300);
 
 const site = await serve();
 const profile = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-bench-profile-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath(),
-  headless: true,
-  chromiumSandbox: !asRoot,
-  args: launchArgs,
-});
+const context = await chromium.launchPersistentContext(profile, chromiumOptions());
 try {
   const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(site.url);

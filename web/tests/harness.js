@@ -142,6 +142,16 @@ export const launchArgs = [
   '--disable-quic',
 ];
 
+// How every test and benchmark starts Debian's chromium headless, for a browser of its own or a
+// browser on a profile folder.
+export const chromiumOptions = () => ({
+  executablePath: chromiumPath(),
+  headless: true,
+  chromiumSandbox: !asRoot,
+  args: launchArgs,
+});
+export const launchChromium = () => chromium.launch(chromiumOptions());
+
 // Fresh profiles, in a folder of our own that no one else can have prepared, removed when the
 // tests end.
 const profiles = [];
@@ -163,9 +173,7 @@ export async function launch(t, { profile, viewport = { width: 800, height: 600 
   const dir = profile ?? (await makeProfile());
   const rules = hosts.map((h) => `MAP ${h} 127.0.0.1`).join(', ');
   const context = await chromium.launchPersistentContext(dir, {
-    executablePath: chromiumPath(),
-    headless: true,
-    chromiumSandbox: !asRoot,
+    ...chromiumOptions(),
     args: rules ? [...launchArgs, `--host-resolver-rules=${rules}`] : launchArgs,
     viewport,
     ...options,

@@ -1,9 +1,8 @@
 // The screens the web edition is tried on, and one chromium for all of them: each screen is a
 // fresh browser context (its own storage), in Chromium's device emulation, with touch where the
 // device has it.
-import { chromium } from 'playwright-core';
 import { after, before } from 'node:test';
-import { asRoot, chromiumPath, launchArgs, readBoard, serve, waitShown, WAIT } from './harness.js';
+import { launchChromium, readBoard, serve, waitShown, WAIT } from './harness.js';
 import { solve } from './solver.js';
 
 // CSS pixels. The zoomed laptops: 1366×768 at 200 % is 683 px wide, and after the browser's
@@ -24,12 +23,7 @@ export const screens = [
 export const desktop = { name: 'desktop 800×600', width: 800, height: 600, scale: 1, touch: false };
 
 export async function startBrowser() {
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    chromiumSandbox: !asRoot,
-    args: launchArgs,
-  });
+  const browser = await launchChromium();
   return browser;
 }
 

@@ -9,12 +9,11 @@
 // round's trace for chromium's own viewer; TRACE_FONTS=1 lists the system fonts the renderer
 // looked up, each a synchronous call to the browser, with the work each was part of: "call" with
 // no file is the probe's.)
-import { chromium } from 'playwright-core';
 import fsp from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { floorSite, probe, serve } from './bench.js';
-import { asRoot, chromiumPath, launchArgs, siteRoot } from './harness.js';
+import { launchChromium, siteRoot } from './harness.js';
 import { median } from './stats.js';
 
 const which = process.argv[2] ?? 'ours';
@@ -176,9 +175,7 @@ async function main() {
     kind = 'floor';
   } else root = path.resolve(which);
   const server = await serve(root);
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(), headless: true, chromiumSandbox: !asRoot, args: launchArgs,
-  });
+  const browser = await launchChromium();
   const dir = await fsp.mkdtemp(path.join(os.tmpdir(), 'fifteen-trace-'));
   try {
     const file = path.join(dir, 'trace.json');

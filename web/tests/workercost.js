@@ -6,11 +6,10 @@
 // worker's thread, the page's, the network service, the browser's cache writes): the totals
 // move by tens of milliseconds with what else the machine runs, the worker's threads far less.
 //   node web/tests/workercost.js ROUNDS NAME=DIR[:block] ...   (a site named peer: the peer's page)
-import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import path from 'node:path';
 import { probe, rendererMemory, serve, settle } from './bench.js';
-import { asRoot, chromiumPath, launchArgs } from './harness.js';
+import { launchChromium } from './harness.js';
 import { median, quantile } from './stats.js';
 
 const rounds = Number(process.argv[2] ?? 10);
@@ -104,12 +103,7 @@ async function visit(browser, cdp, site) {
   return { cpu: [...byProcess.values()].reduce((a, b) => a + b, 0), memory, reload, requests, byProcess, byThread };
 }
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath(),
-  headless: true,
-  chromiumSandbox: !asRoot,
-  args: launchArgs,
-});
+const browser = await launchChromium();
 const cdp = await browser.newBrowserCDPSession();
 try {
   for (const site of sites) site.server = await serve(site.dir);
