@@ -95,18 +95,23 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
 
     // A deployment half done: the new worker lists a file that is not there (one the new
     // version changed: an unchanged one the browser still holds is taken from its HTTP cache).
+    // The page reloaded: the new version's game.js is asked for, its install ends, and a reload
+    // after it still plays v2.
+    const refused = async (tried) => {
+      const asked = site.requests.get('/game.js') ?? 0;
+      await page.reload();
+      const deadline = Date.now() + WAIT;
+      while ((site.requests.get('/game.js') ?? 0) === asked && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.ok((site.requests.get('/game.js') ?? 0) > asked, tried);
+      await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
+      await page.reload();
+      await waitVersion(page, 'v2');
+    };
     await publish(dir, 'v3');
     await fsp.rm(path.join(dir, 'game.js'));
-    const asked = site.requests.get('/game.js') ?? 0;
-    await page.reload();
-    const deadline = Date.now() + WAIT;
-    while ((site.requests.get('/game.js') ?? 0) === asked && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.ok((site.requests.get('/game.js') ?? 0) > asked, 'the new version was tried');
-    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
-    await page.reload();
-    await waitVersion(page, 'v2');
+    await refused('the new version was tried');
     await newGame(page);
     assert.deepEqual(await caches(page), updated, 'the failed install left no cache');
 
@@ -115,16 +120,7 @@ for (const cache of ['max-age=600', 'no-cache', 'last-modified']) {
     await fsp.copyFile(path.join(siteRoot, 'game.js'), path.join(dir, 'game.js'));
     await publish(dir, 'v4');
     await fsp.appendFile(path.join(dir, 'game.js'), '\n// changed after the worker was written\n');
-    const before = site.requests.get('/game.js') ?? 0;
-    await page.reload();
-    const until = Date.now() + WAIT;
-    while ((site.requests.get('/game.js') ?? 0) === before && Date.now() < until) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.ok((site.requests.get('/game.js') ?? 0) > before, 'the changed version was tried');
-    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing));
-    await page.reload();
-    await waitVersion(page, 'v2');
+    await refused('the changed version was tried');
     assert.deepEqual(await caches(page), updated, 'the install of a changed file left no cache');
     console.check();
   });
